@@ -1,0 +1,117 @@
+// The test bench window: one form, its 31 controls, one handler per control event, and the
+// state that the handlers share.
+#pragma once
+
+#include "Omniums.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    // Controls, named as the objects they are (objectName() gives the same name).
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label12;
+    QLineEdit* Edit1;
+    QPlainTextEdit* Memo1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QPushButton* Button1;
+    QPushButton* Button5;
+    QPushButton* Button7;
+    QLineEdit* Edit6;
+    QGroupBox* GroupBox1;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label8;
+    QLabel* Label9;
+    QLabel* Label10;
+    QLabel* Label11;
+    QLabel* Label109;
+    QLabel* Label110;
+    QLabel* Label13;
+    QLabel* Label14;
+    QLineEdit* Edit2;
+    QPushButton* Button6;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    QLineEdit* Edit5;
+
+    // Handlers. Key codes are virtual key codes (Enter is 13); typed characters are passed as
+    // the character itself (Enter is the character 13).
+    void FormCreate(QObject* Sender);
+    void Edit6Exit(QObject* Sender);
+    void Edit6KeyPress(QObject* Sender, char16_t& Key);
+    void Button5Click(QObject* Sender);
+
+    void Edit1Enter(QObject* Sender);
+    void Edit1KeyDown(QObject* Sender, std::uint16_t& Key, Qt::KeyboardModifiers Shift);
+    void Button2Click(QObject* Sender);
+    void Button3Click(QObject* Sender);
+    void Button4Click(QObject* Sender);
+    void Button4KeyPress(QObject* Sender, char16_t& Key);
+
+    void Button1Click(QObject* Sender);
+    void Button7Click(QObject* Sender);
+
+    void Edit2Exit(QObject* Sender);
+    void Edit2KeyPress(QObject* Sender, char16_t& Key);
+    void Button6Click(QObject* Sender);
+    void Edit5Exit(QObject* Sender);
+    void Edit5KeyPress(QObject* Sender, char16_t& Key);
+    void Label5Click(QObject* Sender);
+    void Label8Click(QObject* Sender);
+    void Label13Click(QObject* Sender);
+    void Label14Click(QObject* Sender);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setupLeftHalf();
+    void setupSandbox();
+    void bindEvents();
+    void onFocusChanged(QWidget* old, QWidget* now);
+};
+
+extern TForm1* Form1;
+
+// Shared state of the bench.
+extern Omniums::TarrSet currentSet;
+extern Omniums::TarrSet sandboxSet;
+extern std::uint16_t actionCounter;
+extern std::uint16_t rangeTop;
+
+// Free helpers of the unit.
+
+/// Raises actionCounter by one and returns the new value; at 65535 it stores 0 and throws
+/// Omniums::OverflowError.
+std::uint16_t raiseActionCounter();
+
+/// Appends one entry to Form1->Memo1; "\r\n" inside it starts a new line.
+void appendReport(const QString& entry);
+
+int numberFromEdit(QLineEdit* edit, int substitute);
+QString cardinalityWords(const Omniums::TarrSet& set);
+void showDifference(const Omniums::TarrSet& minuend, const Omniums::TarrSet& subtrahend);
+void showSum(const Omniums::TarrSet& first, const Omniums::TarrSet& second,
+             Omniums::TarrSet& result);
+void showProduct(const Omniums::TarrSet& first, const Omniums::TarrSet& second,
+                 Omniums::TarrSet& result);

@@ -1,0 +1,131 @@
+// Omniums: sets of non-negative integers kept as a bit array in a growable array of bytes.
+//
+// Member n is the bit of value 2^(n mod 8) of byte n div 8. A set of L bytes holds the numbers
+// 0 to 8*L - 1; a set of length 0 is "not allocated RAM". The routines keep the historical
+// names and parameter order; sets passed by const reference are only read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Omniums {
+
+using TarrSet = std::vector<std::uint8_t>;
+
+/// An array index, loop bound or narrowing conversion out of range. what(): "Range check error".
+class RangeError : public std::range_error {
+public:
+    RangeError();
+};
+
+/// 32-bit or 16-bit integer arithmetic overflowed. what(): "Integer overflow".
+class OverflowError : public std::overflow_error {
+public:
+    OverflowError();
+};
+
+/// A text that is no integer. what(): "'<text>' is not a valid integer value", in UTF-8.
+class ConversionError : public std::invalid_argument {
+public:
+    explicit ConversionError(std::u16string text);
+    /// The refused text.
+    const std::u16string& text() const noexcept { return text_; }
+    /// The full message in 16-bit units, exact even where what()'s UTF-8 cannot be.
+    std::u16string message() const;
+
+private:
+    std::u16string text_;
+};
+
+// ---- Messages -------------------------------------------------------------------------------
+
+using MessageHandler = std::function<void(const std::u16string&)>;
+
+/// Installs the handler that showMessage calls and returns the one it replaces. An empty
+/// handler restores the default, which writes the text to standard error.
+MessageHandler setMessageHandler(MessageHandler handler);
+
+/// Shows one modal message through the installed handler; returns when the user closed it.
+void showMessage(const std::u16string& text);
+
+// ---- Number conversion ----------------------------------------------------------------------
+
+/// The number-field conversion: blanks at both ends removed, an optional "+" or "-", then
+/// decimal digits or hexadecimal digits after "$", "x", "X", "0x" or "0X". Empty if the text is
+/// empty, holds any other character, or its value lies outside the signed 32-bit range.
+std::optional<std::int32_t> tryStrToInt(std::u16string_view text);
+
+/// As tryStrToInt; throws ConversionError naming the text instead of returning empty.
+std::int32_t strToInt(std::u16string_view text);
+
+// ---- Member operations ----------------------------------------------------------------------
+
+/// byteIndex := n div 8; mask := 1 shl (n mod 8).
+void memberPlace(std::uint32_t n, std::uint32_t& mask, std::uint32_t& byteIndex);
+
+/// Whether n is a member of S; false beyond the capacity. Throws RangeError if S has length 0.
+bool inOmnium(std::uint32_t n, const TarrSet& S);
+
+/// Adds n to S. Beyond the capacity (or for a set of length 0) S is unchanged and a message
+/// names n and the largest number S can hold.
+void IncludeToOmnium(TarrSet& S, std::uint32_t n);
+
+/// Removes n from S; does nothing beyond the capacity or for a set of length 0.
+void excludeFromOmnium(std::uint32_t n, TarrSet& S);
+
+/// The number of members. Throws RangeError for length 0, OverflowError for 268435456 bytes
+/// or more.
+std::uint32_t cardOmnium(const TarrSet& S);
+
+/// Copies the common bytes of Set2 into Set1, whose length never changes; shows a message
+/// afterwards when Set2 is the longer. Throws RangeError if either has length 0.
+void copyOmnium(TarrSet& Set1, const TarrSet& Set2);
+
+/// Zeroes every byte of S, keeping its length; shows a message for a set of length 0.
+void emptyOmnium(TarrSet& S);
+
+// ---- Algebra --------------------------------------------------------------------------------
+
+/// R := A minus B, with A's length. Throws RangeError if A or B has length 0; R is then
+/// untouched.
+void OmniumDifference(const TarrSet& A, const TarrSet& B, TarrSet& R);
+
+/// R := the union of A and B cut to R's capacity; R keeps its length. Clears R first (with
+/// emptyOmnium's message for length 0), then throws RangeError for an R of length 0,
+/// OverflowError for one of more than 268435456 bytes, and RangeError at the first number
+/// whose membership it asks of an operand of length 0.
+void OmniumSum(const TarrSet& A, const TarrSet& B, TarrSet& R);
+
+/// R := the intersection of A and B, with the smaller length. For an operand of length 0 it
+/// shows a message, leaves R of length 0 and throws OverflowError.
+void OmniumInterSection(const TarrSet& A, const TarrSet& B, TarrSet& R);
+
+/// Whether A and B have the same members, whatever their lengths. Throws RangeError if either
+/// has length 0.
+bool OmniumsEqual(const TarrSet& A, const TarrSet& B);
+
+// ---- Texts ----------------------------------------------------------------------------------
+
+/// text := the members in ascending order separated by ", ". Clears text first, then throws
+/// RangeError for length 0 and OverflowError for 268435456 bytes or more.
+void OmniumMembersText(const TarrSet& S, std::u16string& text);
+
+/// text := the set-constructor text, such as "[0..5,14]"; "[]" for a set of length 0. Throws
+/// OverflowError for 268435456 bytes or more, leaving text as it was.
+void OmniumToConstructor(const TarrSet& S, std::u16string& text);
+
+// ---- Parser ---------------------------------------------------------------------------------
+
+/// Cleans text in place (everything before the first digit and every character but digits,
+/// "," and "." removed) and builds result from the list of numbers and ranges it holds, sized
+/// by its largest number. A faulty list shows a message and leaves result empty at that size.
+/// Throws ConversionError for a number above 2147483647, RangeError for a cleaned text of more
+/// than 65535 characters and for a number or fault at a position above 255.
+void OmniumConstructor(std::u16string& text, TarrSet& result);
+
+} // namespace Omniums

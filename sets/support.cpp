@@ -1,0 +1,135 @@
+// Errors, the message operation and the number conversion shared by the library and the bench.
+#include "Omniums.h"
+#include "detail.h"
+
+#include <iostream>
+#include <limits>
+#include <mutex>
+
+namespace Omniums {
+
+namespace {
+
+std::string toUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD; // a lone surrogate has no UTF-8 form
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string conversionMessage(std::u16string_view text) {
+    std::u16string message = u"'";
+    message += text;
+    message += u"' is not a valid integer value";
+    return message;
+}
+
+void writeToStandardError(const std::u16string& text) { std::cerr << toUtf8(text) << '\n'; }
+
+MessageHandler& installedHandler() {
+    static MessageHandler handler = writeToStandardError;
+    return handler;
+}
+
+bool isBlank(char16_t c) { return c <= u' '; }
+
+int digitValue(char16_t c, bool hexadecimal) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (hexadecimal && c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (hexadecimal && c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+RangeError::RangeError() : std::range_error("Range check error") {}
+
+OverflowError::OverflowError() : std::overflow_error("Integer overflow") {}
+
+ConversionError::ConversionError(std::u16string text)
+    : std::invalid_argument(toUtf8(conversionMessage(text))), text_(std::move(text)) {}
+
+std::u16string ConversionError::message() const { return conversionMessage(text_); }
+
+MessageHandler setMessageHandler(MessageHandler handler) {
+    MessageHandler previous = std::move(installedHandler());
+    installedHandler() = handler ? std::move(handler) : MessageHandler(writeToStandardError);
+    return previous;
+}
+
+void showMessage(const std::u16string& text) {
+    // A copy, so that a handler may replace itself while it runs.
+    MessageHandler handler = installedHandler();
+    handler(text);
+}
+
+std::optional<std::int32_t> tryStrToInt(std::u16string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+
+    bool negative = false;
+    if (!text.empty() && (text.front() == u'+' || text.front() == u'-')) {
+        negative = text.front() == u'-';
+        text.remove_prefix(1);
+    }
+    bool hexadecimal = false;
+    if (!text.empty() && (text.front() == u'$' || text.front() == u'x' || text.front() == u'X')) {
+        hexadecimal = true;
+        text.remove_prefix(1);
+    } else if (text.size() >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+        hexadecimal = true;
+        text.remove_prefix(2);
+    }
+    if (text.empty())
+        return std::nullopt;
+
+    const std::int64_t base = hexadecimal ? 16 : 10;
+    const std::int64_t limit = negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1;
+    std::int64_t value = 0;
+    for (char16_t c : text) {
+        const int digit = digitValue(c, hexadecimal);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * base + digit;
+        if (value > limit)
+            return std::nullopt;
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::int32_t strToInt(std::u16string_view text) {
+    if (const auto value = tryStrToInt(text))
+        return *value;
+    throw ConversionError(std::u16string(text));
+}
+
+} // namespace Omniums
