@@ -49,4 +49,89 @@ inline bool allZero(const std::uint8_t* bytes, std::size_t from, std::size_t to)
     return true;
 }
 
+// ---- Bit walks for the algebra and the texts ------------------------------------------------
+
+/// Word w of a set of length bytes as its members see it: bit k is member 64*w + k. The last,
+/// partial word is padded with zero bytes.
+inline std::uint64_t memberWord(const std::uint8_t* bytes, std::size_t length, std::size_t w) {
+    std::uint64_t word = 0;
+    const std::size_t at = w * 8;
+    std::memcpy(&word, bytes + at, length - at < 8 ? length - at : 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+/// Calls visit(n) for every member n, ascending.
+template <class Visit>
+void forEachMember(const std::uint8_t* bytes, std::size_t length, Visit&& visit) {
+    const std::size_t words = (length + 7) / 8;
+    for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t word = memberWord(bytes, length, w); word != 0; word &= word - 1)
+            visit(w * 64 + static_cast<std::uint64_t>(std::countr_zero(word)));
+    }
+}
+
+/// Calls visit(first, last) for every maximal run of consecutive members, ascending; a single
+/// member is a run with first == last. Skips zero words, finds run ends on inverted words.
+template <class Visit>
+void forEachRun(const std::uint8_t* bytes, std::size_t length, Visit&& visit) {
+    const std::size_t words = (length + 7) / 8;
+    std::size_t w = 0;
+    std::uint64_t word = words == 0 ? 0 : memberWord(bytes, length, 0);
+    for (;;) {
+        while (word == 0) {
+            if (++w >= words)
+                return;
+            word = memberWord(bytes, length, w);
+        }
+        const auto startBit = std::countr_zero(word);
+        const std::uint64_t first = w * 64 + static_cast<std::uint64_t>(startBit);
+        // Non-members at or above the run's first bit.
+        std::uint64_t gaps = ~word & (~std::uint64_t{0} << startBit);
+        while (gaps == 0) {
+            if (++w >= words) {
+                visit(first, std::uint64_t{w} * 64 - 1);
+                return;
+            }
+            word = memberWord(bytes, length, w);
+            gaps = ~word;
+        }
+        const auto endBit = std::countr_zero(gaps);
+        visit(first, w * 64 + static_cast<std::uint64_t>(endBit) - 1);
+        word &= ~std::uint64_t{0} << endBit;
+    }
+}
+
+/// The first number below limit that is no member (numbers from 8*length on are none), or
+/// limit when every number below it is a member.
+inline std::uint64_t firstNonMember(const std::uint8_t* bytes, std::size_t length,
+                                    std::uint64_t limit) {
+    const std::size_t words = (length + 7) / 8;
+    for (std::size_t w = 0; w < words && w * 64 < limit; ++w) {
+        const std::uint64_t word = memberWord(bytes, length, w);
+        if (word != ~std::uint64_t{0}) {
+            const std::uint64_t n = w * 64 + static_cast<std::uint64_t>(std::countr_one(word));
+            return n < limit ? n : limit;
+        }
+    }
+    const std::uint64_t beyond = std::uint64_t{length} * 8;
+    return beyond < limit ? beyond : limit;
+}
+
+/// Decimal digits of n.
+inline unsigned decimalDigits(std::uint64_t n) {
+    unsigned digits = 1;
+    for (std::uint64_t bound = 10; digits < 20 && n >= bound; bound *= 10)
+        ++digits;
+    return digits;
+}
+
+/// Exact length in 16-bit units of the member list of a set of length bytes, 8*length <= 2^31.
+/// The texts size their output with these before they allocate it.
+std::size_t membersTextLength(const std::uint8_t* bytes, std::size_t length);
+
+/// Exact length in 16-bit units of the set-constructor text, brackets included.
+std::size_t constructorTextLength(const std::uint8_t* bytes, std::size_t length);
+
 } // namespace Omniums::detail
