@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <cstdint>
 
 class QGroupBox;
@@ -85,6 +84,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setupWindow();
     void setupLeftHalf();
     void setupSandbox();
     void bindEvents();
@@ -107,6 +107,10 @@ std::uint16_t raiseActionCounter();
 
 /// Appends one entry to Form1->Memo1; "\r\n" inside it starts a new line.
 void appendReport(const QString& entry);
+
+/// The window's message handler: a modal box with one OK button, captioned with the
+/// application's name. Installed with Omniums::setMessageHandler by the main block.
+void showMessageBox(const std::u16string& text);
 
 int numberFromEdit(QLineEdit* edit, int substitute);
 QString cardinalityWords(const Omniums::TarrSet& set);

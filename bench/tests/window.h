@@ -1,0 +1,81 @@
+// A fixture that starts the bench as the main block does, with messages recorded instead of
+// shown, and helpers that read what the window shows.
+#pragma once
+
+#include "Application.h"
+#include "OmniumTestUnit1.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTest>
+#include <QTextBlock>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BenchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The unit's static start values, for runs of several tests in one process.
+        actionCounter = 0;
+        rangeTop = 7;
+        currentSet.clear();
+        sandboxSet.clear();
+
+        application = std::make_unique<Application>(argc, argv);
+        window = std::make_unique<TForm1>();
+        Form1 = window.get();
+        previousHandler = Omniums::setMessageHandler([this](const std::u16string& text) {
+            messages.push_back(QString::fromStdU16String(text));
+        });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void TearDown() override {
+        Omniums::setMessageHandler(previousHandler);
+        window.reset();
+        Form1 = nullptr;
+        application.reset();
+    }
+
+    /// Every line of Memo1, as the user reads it.
+    static QStringList memoLines() {
+        QStringList lines;
+        for (QTextBlock block = Form1->Memo1->document()->begin(); block.isValid();
+             block = block.next())
+            lines << block.text();
+        return lines;
+    }
+
+    /// The lines that were appended after the first `before` lines.
+    static QStringList linesAfter(qsizetype before) { return memoLines().mid(before); }
+
+    /// Gives a control the focus as the user would: by a click on it.
+    static void clickInto(QWidget* control) {
+        QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+    }
+
+    /// Replaces a field's text as the user would: focus it, select all, type.
+    static void typeInto(QLineEdit* field, const QString& text) {
+        if (QApplication::focusWidget() != field)
+            clickInto(field);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+
+    static void pressEnter(QWidget* control) { QTest::keyClick(control, Qt::Key_Return); }
+
+    std::vector<QString> messages;
+
+private:
+    int argc = 1;
+    char name[11] = "bench_test";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<Application> application;
+    std::unique_ptr<TForm1> window;
+    Omniums::MessageHandler previousHandler;
+};
