@@ -220,6 +220,20 @@ TEST_F(Algebra, IntersectionWithAnOperandOfLengthZeroShowsItsMessageThenOverflow
     }
 }
 
+TEST_F(Algebra, IntersectionOverflowsWhenItsLastNumberPassesTheUnsignedRange) {
+    // 8 * n - 1 fits an unsigned 32-bit number up to n = 536870911 bytes; beyond, R is left
+    // all zero at the shorter length and the overflow error follows.
+    TarrSet a(536870912, 0);
+    a[0] = 0x0F;
+    TarrSet b(536870913, 0);
+    b[0] = 0x3C;
+    TarrSet r(3, 0xFF);
+    EXPECT_THROW(OmniumInterSection(a, b, r), OverflowError);
+    EXPECT_EQ(r.size(), 536870912u);
+    EXPECT_TRUE(allBytesZero(r));
+    EXPECT_TRUE(messages.empty());
+}
+
 // ---- Equality -------------------------------------------------------------------------------
 
 TEST_F(Algebra, EqualityComparesMembersWhateverTheLengths) {

@@ -1,0 +1,336 @@
+// The library against the step-by-step reference model on generated inputs: results, lengths,
+// bytes, texts, the messages in order and the error thrown.
+#include "detail.h"
+#include "recorder.h"
+#include "reference.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+using namespace Omniums;
+using Omniums::test::MessageRecorder;
+using Omniums::test::narrow;
+
+namespace {
+
+/// What a call showed and how it ended.
+struct Outcome {
+    std::vector<std::u16string> messages;
+    std::string error; // empty when the call returned
+
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    out << "{messages:";
+    for (const auto& m : o.messages)
+        out << " \"" << narrow(m) << "\"";
+    return out << "; error: " << (o.error.empty() ? "none" : o.error) << "}";
+}
+
+template <class Call>
+Outcome observe(Call&& call) {
+    MessageRecorder recorder;
+    Outcome outcome;
+    try {
+        call();
+    } catch (const RangeError& e) {
+        outcome.error = std::string("RangeError: ") + e.what();
+    } catch (const OverflowError& e) {
+        outcome.error = std::string("OverflowError: ") + e.what();
+    } catch (const ConversionError& e) {
+        outcome.error = std::string("ConversionError: ") + e.what();
+    } catch (const std::exception& e) {
+        outcome.error = std::string("other: ") + e.what();
+    }
+    outcome.messages = std::move(recorder.messages);
+    return outcome;
+}
+
+std::string hex(const TarrSet& s) {
+    std::string out = "[";
+    out += std::to_string(s.size());
+    out += ']';
+    for (std::uint8_t b : s) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, " %02x", b);
+        out += digits;
+    }
+    return out;
+}
+
+enum class Pattern { Random, Dense, Sparse, Runs, Zero, Full };
+constexpr Pattern patterns[] = {Pattern::Random, Pattern::Dense, Pattern::Sparse,
+                                Pattern::Runs,   Pattern::Zero,  Pattern::Full};
+
+class Generator {
+public:
+    explicit Generator(std::uint64_t seed) : rng_(seed) {}
+
+    std::size_t below(std::size_t bound) {
+        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(rng_);
+    }
+
+    /// 0 to 64 bytes, the word-size edges more often than the rest.
+    std::size_t length() {
+        static constexpr std::size_t edges[] = {0, 1, 7, 8, 9, 63, 64, 65};
+        return below(2) == 0 ? edges[below(std::size(edges))] : below(65);
+    }
+
+    TarrSet set(std::size_t length) { return set(length, patterns[below(std::size(patterns))]); }
+
+    TarrSet set(std::size_t length, Pattern pattern) {
+        TarrSet s(length, 0);
+        const std::size_t bits = length * 8;
+        switch (pattern) {
+        case Pattern::Random:
+            for (auto& b : s)
+                b = static_cast<std::uint8_t>(below(256));
+            break;
+        case Pattern::Dense:
+        case Pattern::Sparse: {
+            const std::size_t percent = pattern == Pattern::Dense ? 90 : 4;
+            for (std::size_t n = 0; n < bits; ++n)
+                if (below(100) < percent)
+                    s[n / 8] = static_cast<std::uint8_t>(s[n / 8] | (1u << (n % 8)));
+            break;
+        }
+        case Pattern::Runs: {
+            bool member = below(2) == 0;
+            for (std::size_t n = 0; n < bits;) {
+                const std::size_t run = 1 + below(below(4) == 0 ? 80 : 6);
+                for (std::size_t end = std::min(bits, n + run); n < end; ++n)
+                    if (member)
+                        s[n / 8] = static_cast<std::uint8_t>(s[n / 8] | (1u << (n % 8)));
+                member = !member;
+            }
+            break;
+        }
+        case Pattern::Zero:
+            break;
+        case Pattern::Full:
+            std::fill(s.begin(), s.end(), 0xFF);
+            break;
+        }
+        return s;
+    }
+
+    /// A result set as a caller might leave it: any length up to 70, any bytes.
+    TarrSet junk() {
+        TarrSet s(below(5) == 0 ? 0 : below(71));
+        for (auto& b : s)
+            b = static_cast<std::uint8_t>(below(256));
+        return s;
+    }
+
+    /// A second operand: often related to the first, so that equal sets and shared members
+    /// come up.
+    TarrSet partner(const TarrSet& a) {
+        switch (below(4)) {
+        case 0: { // the same members in another length
+            TarrSet b = a;
+            b.resize(a.size() + below(10), 0);
+            if (below(2) == 0) {
+                while (!b.empty() && b.back() == 0)
+                    b.pop_back();
+            }
+            return b;
+        }
+        case 1: { // one member more or less
+            TarrSet b = a;
+            if (!b.empty()) {
+                const std::size_t n = below(b.size() * 8);
+                b[n / 8] = static_cast<std::uint8_t>(b[n / 8] ^ (1u << (n % 8)));
+            }
+            return b;
+        }
+        default:
+            return set(length());
+        }
+    }
+
+private:
+    std::mt19937_64 rng_;
+};
+
+using Routine = void (*)(const TarrSet&, const TarrSet&, TarrSet&);
+
+struct ResultRoutine {
+    const char* name;
+    Routine library, reference;
+};
+
+const ResultRoutine resultRoutines[] = {
+    {"OmniumDifference", Omniums::OmniumDifference, reference::OmniumDifference},
+    {"OmniumSum", Omniums::OmniumSum, reference::OmniumSum},
+    {"OmniumInterSection", Omniums::OmniumInterSection, reference::OmniumInterSection},
+};
+
+TEST(Differential, AlgebraMatchesTheReference) {
+    Generator gen(20240611);
+    for (int i = 0; i < 4000; ++i) {
+        const TarrSet a = gen.set(gen.length());
+        const TarrSet b = gen.partner(a);
+        const TarrSet r0 = gen.junk();
+        const std::string input = "A " + hex(a) + "\nB " + hex(b) + "\nR " + hex(r0);
+        for (const auto& routine : resultRoutines) {
+            TarrSet libA = a, libB = b, libR = r0;
+            TarrSet refA = a, refB = b, refR = r0;
+            const Outcome lib = observe([&] { routine.library(libA, libB, libR); });
+            const Outcome ref = observe([&] { routine.reference(refA, refB, refR); });
+            EXPECT_EQ(lib, ref) << routine.name << "\n" << input;
+            EXPECT_EQ(hex(libR), hex(refR)) << routine.name << "\n" << input;
+            EXPECT_EQ(libA, a) << routine.name;
+            EXPECT_EQ(libB, b) << routine.name;
+        }
+        bool libEqual = false;
+        bool refEqual = false;
+        const Outcome lib = observe([&] { libEqual = OmniumsEqual(a, b); });
+        const Outcome ref = observe([&] { refEqual = reference::OmniumsEqual(a, b); });
+        EXPECT_EQ(lib, ref) << "OmniumsEqual\n" << input;
+        EXPECT_EQ(libEqual, refEqual) << "OmniumsEqual\n" << input;
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+TEST(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
+    // R passed as A, as B, or as both; A and B one set with R apart.
+    enum Sharing { RIsA, RIsB, RIsBoth, AIsB };
+    Generator gen(77);
+    for (int i = 0; i < 1500; ++i) {
+        const TarrSet x = gen.set(gen.length());
+        const TarrSet y = gen.partner(x);
+        const TarrSet r0 = gen.junk();
+        const std::string input = "X " + hex(x) + "\nY " + hex(y) + "\nR " + hex(r0);
+        for (const auto& routine : resultRoutines) {
+            for (const Sharing sharing : {RIsA, RIsB, RIsBoth, AIsB}) {
+                const auto run = [&](Routine f, TarrSet& sx, TarrSet& sy, TarrSet& sr) {
+                    return observe([&] {
+                        switch (sharing) {
+                        case RIsA:
+                            return f(sx, sy, sx);
+                        case RIsB:
+                            return f(sy, sx, sx);
+                        case RIsBoth:
+                            return f(sx, sx, sx);
+                        case AIsB:
+                            return f(sx, sx, sr);
+                        }
+                    });
+                };
+                TarrSet libX = x, libY = y, libR = r0;
+                TarrSet refX = x, refY = y, refR = r0;
+                const Outcome lib = run(routine.library, libX, libY, libR);
+                const Outcome ref = run(routine.reference, refX, refY, refR);
+                const std::string where =
+                    std::string(routine.name) + ", sharing " + std::to_string(sharing) + "\n";
+                EXPECT_EQ(lib, ref) << where << input;
+                EXPECT_EQ(hex(libX), hex(refX)) << where << input;
+                EXPECT_EQ(hex(libY), hex(refY)) << where << input;
+                EXPECT_EQ(hex(libR), hex(refR)) << where << input;
+            }
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+TEST(Differential, MemberOperationsMatchTheReference) {
+    Generator gen(5);
+    for (int i = 0; i < 3000; ++i) {
+        const TarrSet s = gen.set(gen.length());
+        const TarrSet other = gen.junk();
+        const std::string input = "S " + hex(s) + "\nother " + hex(other);
+        // Numbers near and beyond the capacity, and the extremes.
+        const std::uint32_t n = gen.below(8) == 0
+                                    ? 4294967295u
+                                    : static_cast<std::uint32_t>(gen.below(s.size() * 8 + 20));
+
+        bool libIn = false, refIn = false;
+        EXPECT_EQ(observe([&] { libIn = inOmnium(n, s); }),
+                  observe([&] { refIn = reference::inOmnium(n, s); }))
+            << n << "\n"
+            << input;
+        EXPECT_EQ(libIn, refIn) << n << "\n" << input;
+
+        TarrSet lib = s, ref = s;
+        EXPECT_EQ(observe([&] { IncludeToOmnium(lib, n); }),
+                  observe([&] { reference::IncludeToOmnium(ref, n); }))
+            << n << "\n"
+            << input;
+        EXPECT_EQ(lib, ref) << "include " << n << "\n" << input;
+        excludeFromOmnium(n, lib);
+        reference::excludeFromOmnium(n, ref);
+        EXPECT_EQ(lib, ref) << "exclude " << n << "\n" << input;
+
+        std::uint32_t libCard = 0, refCard = 0;
+        EXPECT_EQ(observe([&] { libCard = cardOmnium(s); }),
+                  observe([&] { refCard = reference::cardOmnium(s); }))
+            << input;
+        EXPECT_EQ(libCard, refCard) << input;
+
+        lib = other;
+        ref = other;
+        EXPECT_EQ(observe([&] { copyOmnium(lib, s); }),
+                  observe([&] { reference::copyOmnium(ref, s); }))
+            << input;
+        EXPECT_EQ(lib, ref) << "copy\n" << input;
+        EXPECT_EQ(observe([&] { emptyOmnium(lib); }), observe([&] { reference::emptyOmnium(ref); }))
+            << input;
+        EXPECT_EQ(lib, ref) << "empty\n" << input;
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+/// Both texts of s, from the library and the reference, over texts that held something.
+void expectSameTexts(const TarrSet& s, const std::u16string& before, const std::string& input) {
+    std::u16string lib = before, ref = before;
+    EXPECT_EQ(observe([&] { OmniumMembersText(s, lib); }),
+              observe([&] { reference::OmniumMembersText(s, ref); }))
+        << input;
+    EXPECT_EQ(lib, ref) << "member list\n" << input;
+    if (!s.empty()) {
+        EXPECT_EQ(detail::membersTextLength(s.data(), s.size()), ref.size()) << input;
+    }
+
+    lib = before;
+    ref = before;
+    EXPECT_EQ(observe([&] { OmniumToConstructor(s, lib); }),
+              observe([&] { reference::OmniumToConstructor(s, ref); }))
+        << input;
+    EXPECT_EQ(lib, ref) << "constructor\n" << input;
+    EXPECT_EQ(detail::constructorTextLength(s.data(), s.size()), ref.size()) << input;
+}
+
+TEST(Differential, TextsMatchTheReference) {
+    Generator gen(31337);
+    for (int i = 0; i < 4000; ++i) {
+        const TarrSet s = gen.set(gen.length());
+        const std::u16string before(gen.below(30), u'x');
+        expectSameTexts(s, before, "S " + hex(s));
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+TEST(Differential, TextsOfLargerSetsMatchTheReference) {
+    // Capacities 8, 8,000, 524,288 and 8,388,608 (1 MB), every pattern.
+    Generator gen(4242);
+    for (const std::size_t length :
+         {std::size_t{1}, std::size_t{1000}, std::size_t{65536}, std::size_t{1} << 20}) {
+        for (const Pattern pattern : patterns) {
+            const TarrSet s = gen.set(length, pattern);
+            expectSameTexts(s, u"old",
+                            "length " + std::to_string(length) + ", pattern " +
+                                std::to_string(static_cast<int>(pattern)));
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+} // namespace
