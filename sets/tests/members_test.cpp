@@ -39,7 +39,8 @@ TEST_F(Members, IncludeSetsTheBitOfEachNumber) {
         std::uint32_t n;
         TarrSet after;
     };
-    for (const auto& c : {Case{0, {1, 0}}, Case{7, {128, 0}}, Case{8, {0, 1}}, Case{15, {0, 128}}}) {
+    for (const auto& c :
+         {Case{0, {1, 0}}, Case{7, {128, 0}}, Case{8, {0, 1}}, Case{15, {0, 128}}}) {
         TarrSet s(2, 0);
         IncludeToOmnium(s, c.n);
         EXPECT_EQ(s, c.after) << c.n;
@@ -60,9 +61,9 @@ TEST_F(Members, IncludeBeyondCapacityShowsTheMessageAndChangesNothing) {
         std::uint32_t n;
         std::u16string number, largest;
     };
-    for (const auto& c : {Case{1, 8, u"8", u"7"}, Case{2, 20, u"20", u"15"},
-                          Case{0, 0, u"0", u"-1"}, Case{0, 5, u"5", u"-1"},
-                          Case{3, 4294967295u, u"4294967295", u"23"}}) {
+    for (const auto& c :
+         {Case{1, 8, u"8", u"7"}, Case{2, 20, u"20", u"15"}, Case{0, 0, u"0", u"-1"},
+          Case{0, 5, u"5", u"-1"}, Case{3, 4294967295u, u"4294967295", u"23"}}) {
         messages.clear();
         TarrSet s(c.length, 0x5A);
         const TarrSet before = s;
@@ -88,8 +89,8 @@ TEST_F(Members, ExcludeClearsOnlyItsBitAndIsSilentOtherwise) {
     TarrSet s{255, 1};
     excludeFromOmnium(3, s);
     EXPECT_EQ(s, (TarrSet{247, 1}));
-    excludeFromOmnium(3, s); // twice is once
-    excludeFromOmnium(9, s); // absent
+    excludeFromOmnium(3, s);  // twice is once
+    excludeFromOmnium(9, s);  // absent
     excludeFromOmnium(16, s); // beyond the capacity
     excludeFromOmnium(4294967295u, s);
     EXPECT_EQ(s, (TarrSet{247, 1}));

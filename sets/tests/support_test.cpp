@@ -1,7 +1,6 @@
 #include "recorder.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 using namespace Omniums;
@@ -46,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{u"$", std::nullopt}, ConversionCase{u"0x", std::nullopt},
         ConversionCase{u"12a", std::nullopt}, ConversionCase{u"1 2", std::nullopt},
         ConversionCase{u"a", std::nullopt}, ConversionCase{u"--1", std::nullopt},
-        ConversionCase{u"2147483648", std::nullopt},
-        ConversionCase{u"-2147483649", std::nullopt},
+        ConversionCase{u"2147483648", std::nullopt}, ConversionCase{u"-2147483649", std::nullopt},
         ConversionCase{u"$80000000", std::nullopt},
         ConversionCase{u"99999999999999999999", std::nullopt},
         ConversionCase{u"\u0661", std::nullopt}, // an Arabic-Indic digit is no digit here
