@@ -15,4 +15,4 @@ install_missing() {
         "${missing[@]}"
 }
 
-build_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev)
+build_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev desktop-file-utils)

@@ -12,6 +12,10 @@ struct ConversionCase {
     std::optional<std::int32_t> value;
 };
 
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << '"' << test::narrow(c.text) << '"';
+}
+
 class NumberConversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(NumberConversion, MatchesTheNumberFieldRules) {
