@@ -12,8 +12,19 @@ struct ConversionCase {
     std::optional<std::int32_t> value;
 };
 
+// Blanks and control characters escaped, so that test names stay one readable word.
 void PrintTo(const ConversionCase& c, std::ostream* os) {
-    *os << '"' << test::narrow(c.text) << '"';
+    static const char hex[] = "0123456789abcdef";
+    for (char16_t ch : c.text) {
+        if (ch > u' ' && ch < 0x7F) {
+            *os << static_cast<char>(ch);
+        } else {
+            *os << "\\u" << hex[(ch >> 12) & 15] << hex[(ch >> 8) & 15] << hex[(ch >> 4) & 15]
+                << hex[ch & 15];
+        }
+    }
+    if (c.text.empty())
+        *os << "(empty)";
 }
 
 class NumberConversion : public ::testing::TestWithParam<ConversionCase> {};
