@@ -158,6 +158,19 @@ protected:
     }
 };
 
+/// The layout's boxes were measured for a narrower face than this machine may have: a caption
+/// that does not fit its room is squeezed horizontally rather than cut.
+void fitCaption(QWidget* control, const QString& caption, int room) {
+    QFont font = control->font();
+    for (int stretch = 100; stretch > 50; stretch -= 2) {
+        font.setStretch(stretch);
+        if (QFontMetrics(font).horizontalAdvance(caption) <= room)
+            break;
+    }
+    if (font.stretch() != 100)
+        control->setFont(font);
+}
+
 template <class Control>
 Control* makeControl(QWidget* parent, const char* name, int left, int top, int width, int height) {
     auto* control = new Control(parent);
@@ -171,8 +184,10 @@ QLabel* makeLabel(QWidget* parent, const char* name, int left, int top, int widt
     auto* label = makeControl<QLabel>(parent, name, left, top, width, height);
     label->setText(caption);
     label->setTextFormat(Qt::PlainText);
-    if (!caption.isEmpty())
+    if (!caption.isEmpty()) {
         label->setAccessibleName(caption);
+        fitCaption(label, caption, width);
+    }
     return label;
 }
 
@@ -187,6 +202,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, in
     auto* button = makeControl<QPushButton>(parent, name, left, top, width, height);
     button->setText(caption);
     button->setAccessibleName(caption);
+    fitCaption(button, caption, width - 8);
     return button;
 }
 
@@ -223,6 +239,7 @@ void TForm1::setupLeftHalf() {
     QFont titleFont = Label1->font();
     titleFont.setPixelSize(29);
     Label1->setFont(titleFont);
+    fitCaption(Label1, Label1->text(), Label1->width());
     Label1->setAlignment(Qt::AlignCenter);
     QPalette titlePalette = Label1->palette();
     titlePalette.setColor(QPalette::WindowText, Qt::blue);
@@ -238,6 +255,7 @@ void TForm1::setupLeftHalf() {
 
     Edit1 = makeEdit(this, "Edit1", 24, 112, 105, 21);
     Edit1->setText(QStringLiteral("Write a number >=0"));
+    Edit1->setCursorPosition(0); // show the prompt from its start
     setHint(Edit1, QStringLiteral("A number to add or to remove from a set"));
 
     Memo1 = makeControl<QPlainTextEdit>(this, "Memo1", 8, 296, 1337, 393);

@@ -12,8 +12,14 @@
 #include <QTextBlock>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+/// Readable failure output for Qt's texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 class BenchTest : public ::testing::Test {
 protected:
