@@ -120,11 +120,37 @@ inline std::uint64_t firstNonMember(const std::uint8_t* bytes, std::size_t lengt
 }
 
 /// Decimal digits of n.
-inline unsigned decimalDigits(std::uint64_t n) {
-    unsigned digits = 1;
-    for (std::uint64_t bound = 10; digits < 20 && n >= bound; bound *= 10)
-        ++digits;
-    return digits;
+inline unsigned decimalDigits(std::uint32_t n) {
+    static constexpr std::uint32_t powers[] = {1,      10,      100,      1000,      10000,
+                                               100000, 1000000, 10000000, 100000000, 1000000000};
+    // log10 from log2 (1233 / 4096 is just above log10(2)), then one correction.
+    const std::uint32_t v = n | 1;
+    const auto guess = static_cast<unsigned>(std::bit_width(v) * 1233) >> 12;
+    return guess + 1 - (v < powers[guess] ? 1 : 0);
+}
+
+/// Writes n in decimal at out, two digits a step; returns the end.
+inline char16_t* writeDecimal(char16_t* out, std::uint32_t n) {
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930"
+                                    "31323334353637383940414243444546474849505152535455565758596061"
+                                    "62636465666768697071727374757677787980818283848586878889909192"
+                                    "93949596979899";
+    char16_t* const end = out + decimalDigits(n);
+    char16_t* at = end;
+    while (n >= 100) {
+        const std::uint32_t pair = (n % 100) * 2;
+        n /= 100;
+        at -= 2;
+        at[0] = static_cast<char16_t>(pairs[pair]);
+        at[1] = static_cast<char16_t>(pairs[pair + 1]);
+    }
+    if (n >= 10) {
+        at[-2] = static_cast<char16_t>(pairs[n * 2]);
+        at[-1] = static_cast<char16_t>(pairs[n * 2 + 1]);
+    } else {
+        at[-1] = static_cast<char16_t>(u'0' + n);
+    }
+    return end;
 }
 
 /// Exact length in 16-bit units of the member list of a set of length bytes, 8*length <= 2^31.

@@ -6,22 +6,8 @@
 #include "detail.h"
 
 #include <cassert>
-#include <charconv>
 
 namespace Omniums {
-
-namespace {
-
-/// Writes n in decimal at out; returns the end.
-char16_t* writeDecimal(char16_t* out, std::uint64_t n) {
-    char digits[20];
-    const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    for (const char* c = digits; c != end; ++c)
-        *out++ = static_cast<char16_t>(*c);
-    return out;
-}
-
-} // namespace
 
 namespace detail {
 
@@ -58,9 +44,9 @@ std::size_t constructorTextLength(const std::uint8_t* bytes, std::size_t length)
     std::uint64_t items = 0;
     forEachRun(bytes, length, [&](std::uint64_t first, std::uint64_t last) {
         ++items;
-        chars += decimalDigits(first);
+        chars += decimalDigits(static_cast<std::uint32_t>(first));
         if (last != first)
-            chars += 2 + decimalDigits(last);
+            chars += 2 + decimalDigits(static_cast<std::uint32_t>(last));
     });
     if (items > 1)
         chars += items - 1; // the commas
@@ -87,7 +73,7 @@ void OmniumMembersText(const TarrSet& S, std::u16string& text) {
             *out++ = u' ';
         }
         first = false;
-        out = writeDecimal(out, n);
+        out = detail::writeDecimal(out, static_cast<std::uint32_t>(n));
     });
     assert(out == text.data() + text.size());
 }
@@ -107,11 +93,11 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
         if (!first)
             *out++ = u',';
         first = false;
-        out = writeDecimal(out, from);
+        out = detail::writeDecimal(out, static_cast<std::uint32_t>(from));
         if (to != from) {
             *out++ = u'.';
             *out++ = u'.';
-            out = writeDecimal(out, to);
+            out = detail::writeDecimal(out, static_cast<std::uint32_t>(to));
         }
     });
     *out++ = u']';

@@ -119,6 +119,21 @@ TEST_F(SetTexts, TheLargestSetWorksAndOneByteMoreOverflows) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST(TextLengths, DecimalNumbersAtEveryChangeOfLength) {
+    std::vector<std::uint32_t> numbers{0, 4294967295u, 2147483647u, 2147483639u};
+    for (std::uint64_t power = 1; power <= 1000000000; power *= 10)
+        for (std::uint64_t n : {power - 1, power, power + 1, power * 2 - 1})
+            numbers.push_back(static_cast<std::uint32_t>(n));
+    for (const std::uint32_t n : numbers) {
+        const std::string expected = std::to_string(n);
+        char16_t buffer[12] = {};
+        const char16_t* end = detail::writeDecimal(buffer, n);
+        EXPECT_EQ(detail::decimalDigits(n), expected.size()) << n;
+        EXPECT_EQ(narrow(std::u16string(buffer, static_cast<std::size_t>(end - buffer))), expected)
+            << n;
+    }
+}
+
 TEST(TextLengths, MatchTheTextsWritten) {
     // The texts are written into buffers of exactly these sizes.
     const TarrSet sets[] = {
