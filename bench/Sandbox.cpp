@@ -1,38 +1,122 @@
 // The handlers of the "Independent sandbox" group box.
+#include "ByteForm.h"
 #include "OmniumTestUnit1.h"
 
-void TForm1::Edit2Exit(QObject*) {
-    // filled by the sandbox work
+#include <QLabel>
+#include <QLineEdit>
+#include <utility>
+
+using Omniums::TarrSet;
+
+namespace {
+
+// A byte-form text holds at most this many values.
+constexpr std::size_t workingSize = 8192;
+
+const QString separator = QStringLiteral("\r\n") + QString(59, u'-');
+
+QString membersText(const TarrSet& set) {
+    std::u16string text;
+    Omniums::OmniumMembersText(set, text);
+    return QString::fromStdU16String(text);
 }
 
-void TForm1::Edit2KeyPress(QObject*, char16_t&) {
-    // filled by the sandbox work
+QString constructorText(const TarrSet& set) {
+    std::u16string text;
+    Omniums::OmniumToConstructor(set, text);
+    return QString::fromStdU16String(text);
+}
+
+/// Parses the constructor of Edit2 into sandboxSet and shows it in the other fields; ending
+/// closes the report entry.
+void constructorAction(TForm1& form, const QString& ending) {
+    raiseActionCounter();
+    const QString given = form.Edit2->text();
+    std::u16string cleaned = given.toStdU16String();
+    TarrSet parsed;
+    Omniums::OmniumConstructor(cleaned, parsed);
+    sandboxSet = std::move(parsed);
+    const QString members = membersText(sandboxSet);
+    form.Edit3->setText(QString::fromStdU16String(cleaned));
+    form.Edit4->setText(constructorText(sandboxSet));
+    appendReport(separator);
+    appendReport(QString::number(actionCounter) +
+                 QStringLiteral(". On the basis of a set constructor \r\n") + given +
+                 QStringLiteral("\r\nwas created a set \r\n") + members + ending);
+    {
+        // The given text is parsed once more, so the parser's messages come twice.
+        std::u16string again = given.toStdU16String();
+        TarrSet counted;
+        Omniums::OmniumConstructor(again, counted);
+        appendReport(QStringLiteral("Card set=") + QString::number(Omniums::cardOmnium(counted)));
+    }
+    form.Edit5->setText(byteFormText(sandboxSet));
+    appendReport(form.Edit5->text());
+}
+
+} // namespace
+
+void TForm1::Edit2Exit(QObject*) {
+    constructorAction(*this, QStringLiteral("\r\n written in the omnium form is: "));
+}
+
+void TForm1::Edit2KeyPress(QObject*, char16_t& Key) {
+    if (Key == u'\r')
+        Edit2Exit(Edit2);
 }
 
 void TForm1::Button6Click(QObject*) {
-    // filled by the sandbox work
+    constructorAction(*this, QStringLiteral("\r\n written in the omnium form, is: "));
 }
 
 void TForm1::Edit5Exit(QObject*) {
-    // filled by the sandbox work
+    const QString given = Edit5->text();
+    sandboxSet.resize(workingSize);
+    const ByteFormReading reading = readByteForm(given, sandboxSet);
+    if (reading.refusedRun) {
+        Omniums::showMessage(byteFormRefusal(*reading.refusedRun, Label5->text()).toStdU16String());
+        return;
+    }
+    sandboxSet.resize(reading.count);
+
+    const QString constructor = constructorText(sandboxSet);
+    Edit4->setText(constructor);
+    const QString byteForm = byteFormText(sandboxSet);
+    Edit5->setText(byteForm);
+    appendReport(Edit5->text());
+    Edit2->setText(QString());
+    Edit3->setText(QString());
+
+    raiseActionCounter();
+    appendReport(QStringLiteral("\r\n") + QString::number(actionCounter) +
+                 QStringLiteral(". Action: \"Show content of a set given in omnium form \""));
+    const std::uint32_t count = Omniums::cardOmnium(sandboxSet);
+    appendReport(QStringLiteral("The given set, i.e. \"") + byteForm +
+                 QStringLiteral("\" contains ") + QString::number(count) +
+                 QStringLiteral(" elements.\r\n") + QStringLiteral("Its content is: \"") +
+                 membersText(sandboxSet) + QStringLiteral("\"\r\nThe set constructor is: ") +
+                 constructor);
 }
 
-void TForm1::Edit5KeyPress(QObject*, char16_t&) {
-    // filled by the sandbox work
+void TForm1::Edit5KeyPress(QObject*, char16_t& Key) {
+    if (Key == u'\r')
+        Edit5Exit(Edit5);
 }
 
-void TForm1::Label5Click(QObject*) {
-    // filled by the sandbox work
+void TForm1::Label5Click(QObject* Sender) {
+    Label14Click(Sender);
 }
 
-void TForm1::Label8Click(QObject*) {
-    // filled by the sandbox work
+void TForm1::Label8Click(QObject* Sender) {
+    Label13Click(Sender);
 }
 
-void TForm1::Label13Click(QObject*) {
-    // filled by the sandbox work
+void TForm1::Label13Click(QObject* Sender) {
+    Edit5->setText(Label13->text());
+    Edit5Exit(Sender);
 }
 
-void TForm1::Label14Click(QObject*) {
-    // filled by the sandbox work
+void TForm1::Label14Click(QObject* Sender) {
+    Edit2->setText(Label14->text());
+    Edit2Exit(Sender);
 }
