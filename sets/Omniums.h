@@ -92,17 +92,20 @@ void emptyOmnium(TarrSet& S);
 // ---- Algebra --------------------------------------------------------------------------------
 
 /// R := A minus B, with A's length. Throws RangeError if A or B has length 0; R is then
-/// untouched.
+/// untouched. R may be A or B: both are read before R is written.
 void OmniumDifference(const TarrSet& A, const TarrSet& B, TarrSet& R);
 
 /// R := the union of A and B cut to R's capacity; R keeps its length. Clears R first (with
 /// emptyOmnium's message for length 0), then throws RangeError for an R of length 0,
 /// OverflowError for one of more than 268435456 bytes, and RangeError at the first number
-/// whose membership it asks of an operand of length 0.
+/// whose membership it asks of an operand of length 0 (B only for numbers that A lacks; R then
+/// holds every number below that one). An operand that is R itself counts as cleared.
 void OmniumSum(const TarrSet& A, const TarrSet& B, TarrSet& R);
 
-/// R := the intersection of A and B, with the smaller length. For an operand of length 0 it
-/// shows a message, leaves R of length 0 and throws OverflowError.
+/// R := the intersection of A and B, with the smaller length. Shows emptyOmnium's message for
+/// an R of length 0 and goes on. For an operand of length 0 it shows its own message, leaves R
+/// of length 0 and throws OverflowError; so it does, R all zero, when the shorter operand has
+/// more than 536870911 bytes. An operand that is R itself counts as cleared.
 void OmniumInterSection(const TarrSet& A, const TarrSet& B, TarrSet& R);
 
 /// Whether A and B have the same members, whatever their lengths. Throws RangeError if either
