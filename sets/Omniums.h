@@ -126,9 +126,11 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text);
 
 /// Cleans text in place (everything before the first digit and every character but digits,
 /// "," and "." removed) and builds result from the list of numbers and ranges it holds, sized
-/// by its largest number. A faulty list shows a message and leaves result empty at that size.
-/// Throws ConversionError for a number above 2147483647, RangeError for a cleaned text of more
-/// than 65535 characters and for a number or fault at a position above 255.
+/// by its largest number; a number after a single dot is read as a mistyped range mark and the
+/// missing "." is inserted into text. A faulty list shows a message and leaves result sized but
+/// not written (an empty set when result came empty). Throws ConversionError for a number above
+/// 2147483647, RangeError for a cleaned text of more than 65535 characters and for a number or
+/// fault at a position above 255.
 void OmniumConstructor(std::u16string& text, TarrSet& result);
 
 } // namespace Omniums
