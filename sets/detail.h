@@ -56,7 +56,10 @@ inline bool allZero(const std::uint8_t* bytes, std::size_t from, std::size_t to)
 inline std::uint64_t memberWord(const std::uint8_t* bytes, std::size_t length, std::size_t w) {
     std::uint64_t word = 0;
     const std::size_t at = w * 8;
-    std::memcpy(&word, bytes + at, length - at < 8 ? length - at : 8);
+    if (length - at >= 8)
+        word = loadWord(bytes + at);
+    else
+        std::memcpy(&word, bytes + at, length - at);
     if constexpr (std::endian::native == std::endian::big)
         word = __builtin_bswap64(word);
     return word;
