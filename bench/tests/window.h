@@ -5,8 +5,11 @@
 #include "Application.h"
 #include "OmniumTestUnit1.h"
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <QTextBlock>
@@ -19,6 +22,38 @@
 /// Readable failure output for Qt's texts.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
+}
+
+/// Every line of Memo1, as the user reads it.
+inline QStringList memoLines() {
+    QStringList lines;
+    for (QTextBlock block = Form1->Memo1->document()->begin(); block.isValid();
+         block = block.next())
+        lines << block.text();
+    return lines;
+}
+
+/// The lines that were appended after the first `before` lines.
+inline QStringList linesAfter(qsizetype before) {
+    return memoLines().mid(before);
+}
+
+/// Gives a control the focus as the user would: by a click on it.
+inline void clickInto(QWidget* control) {
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+}
+
+/// Replaces a field's text as the user would: focus it, select all, type.
+inline void typeInto(QLineEdit* field, const QString& text) {
+    if (QApplication::focusWidget() != field)
+        clickInto(field);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+}
+
+inline void pressEnter(QWidget* control) {
+    QTest::keyClick(control, Qt::Key_Return);
 }
 
 class BenchTest : public ::testing::Test {
@@ -46,34 +81,6 @@ protected:
         Form1 = nullptr;
         application.reset();
     }
-
-    /// Every line of Memo1, as the user reads it.
-    static QStringList memoLines() {
-        QStringList lines;
-        for (QTextBlock block = Form1->Memo1->document()->begin(); block.isValid();
-             block = block.next())
-            lines << block.text();
-        return lines;
-    }
-
-    /// The lines that were appended after the first `before` lines.
-    static QStringList linesAfter(qsizetype before) { return memoLines().mid(before); }
-
-    /// Gives a control the focus as the user would: by a click on it.
-    static void clickInto(QWidget* control) {
-        QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
-    }
-
-    /// Replaces a field's text as the user would: focus it, select all, type.
-    static void typeInto(QLineEdit* field, const QString& text) {
-        if (QApplication::focusWidget() != field)
-            clickInto(field);
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, text);
-    }
-
-    static void pressEnter(QWidget* control) { QTest::keyClick(control, Qt::Key_Return); }
 
     std::vector<QString> messages;
 
