@@ -72,6 +72,7 @@ void TForm1::Button6Click(QObject*) {
 void TForm1::Edit5Exit(QObject*) {
     const QString given = Edit5->text();
     sandboxSet.resize(workingSize);
+    sandboxSet.shrink_to_fit(); // a constructor's set may have held far more
     const ByteFormReading reading = readByteForm(given, sandboxSet);
     if (reading.refusedRun) {
         Omniums::showMessage(byteFormRefusal(*reading.refusedRun, Label5->text()).toStdU16String());

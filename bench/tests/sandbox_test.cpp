@@ -334,6 +334,9 @@ struct ConstructorRow {
     QString members;
     int card;
     QString message; // shown by each of the two parses, if any
+    friend void PrintTo(const ConstructorRow& row, std::ostream* out) {
+        *out << '"' << row.typed.left(60).toStdString() << '"';
+    }
 };
 
 class ConstructorAction : public Sandbox, public ::testing::WithParamInterface<ConstructorRow> {};
@@ -525,6 +528,9 @@ struct ByteFormRow {
     QString byteForm;    // Edit5
     int count;
     QString members;
+    friend void PrintTo(const ByteFormRow& row, std::ostream* out) {
+        *out << '"' << row.typed.left(60).toStdString() << '"';
+    }
 };
 
 class ByteFormAction : public Sandbox, public ::testing::WithParamInterface<ByteFormRow> {};
