@@ -15,4 +15,5 @@ install_missing() {
         "${missing[@]}"
 }
 
-build_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev desktop-file-utils)
+build_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev desktop-file-utils
+                libbenchmark-dev libboost-dev)
