@@ -506,3 +506,20 @@ TEST_F(BenchTest, ActionCounterAtItsLimitStopsTheActionAndStartsAgainAtOne) {
     EXPECT_EQ(memoLines().at(1), "1. EmptySet; Set contains 0 elements");
     EXPECT_EQ(actionCounter, 1);
 }
+
+TEST_F(BenchTest, AnErrorWhileTheFocusMovesIsShownAndTheFocusStillMoves) {
+    typeInto(Form1->Edit6, "70000");
+    clickInto(Form1->Memo1);
+    EXPECT_EQ(messages, std::vector<QString>{"Range check error"});
+    EXPECT_EQ(QApplication::focusWidget(), Form1->Memo1);
+    EXPECT_EQ(rangeTop, 7);
+    typeInto(Form1->Edit6, "2147483647");
+    QTest::keyClick(Form1->Edit6, Qt::Key_Tab);
+    EXPECT_EQ(messages, (std::vector<QString>{"Range check error", "Integer overflow"}));
+    EXPECT_EQ(QApplication::focusWidget(), Form1->Edit2);
+    typeInto(Form1->Edit6, "16");
+    clickInto(Form1->Button4);
+    EXPECT_EQ(rangeTop, 23);
+    EXPECT_TRUE(
+        memoLines().at(memoLines().size() - 2).endsWith(". EmptySet; Set contains 0 elements"));
+}
