@@ -337,6 +337,7 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
     if (!(huge && pattern == Pattern::dense)) {
         reg("OmniumMembersText", "ours", [](benchmark::State& state, Operands& o) {
             std::u16string text;
+            Omniums::OmniumMembersText(o.a, text); // grows text, untimed
             for (auto _ : state) {
                 Omniums::OmniumMembersText(o.a, text);
                 benchmark::DoNotOptimize(text.data());
@@ -344,6 +345,7 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
         });
         reg("OmniumMembersText", "boost", [](benchmark::State& state, Operands& o) {
             std::u16string text;
+            peerMembersText(o.ba, text); // grows text, untimed
             for (auto _ : state) {
                 peerMembersText(o.ba, text);
                 benchmark::DoNotOptimize(text.data());
@@ -354,6 +356,7 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
         });
         reg("OmniumToConstructor", "ours", [](benchmark::State& state, Operands& o) {
             std::u16string text;
+            Omniums::OmniumToConstructor(o.a, text); // grows text, untimed
             for (auto _ : state) {
                 Omniums::OmniumToConstructor(o.a, text);
                 benchmark::DoNotOptimize(text.data());
@@ -361,6 +364,7 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
         });
         reg("OmniumToConstructor", "boost", [](benchmark::State& state, Operands& o) {
             std::u16string text;
+            peerConstructorText(o.ba, text); // grows text, untimed
             for (auto _ : state) {
                 peerConstructorText(o.ba, text);
                 benchmark::DoNotOptimize(text.data());
@@ -414,6 +418,7 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
     });
     reg("OmniumMembersText", "reference", [](benchmark::State& state, Operands& o) {
         std::u16string text;
+        ref::OmniumMembersText(o.a, text); // grows text, untimed
         for (auto _ : state) {
             ref::OmniumMembersText(o.a, text);
             benchmark::DoNotOptimize(text.data());
@@ -421,6 +426,7 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
     });
     reg("OmniumToConstructor", "reference", [](benchmark::State& state, Operands& o) {
         std::u16string text;
+        ref::OmniumToConstructor(o.a, text); // grows text, untimed
         for (auto _ : state) {
             ref::OmniumToConstructor(o.a, text);
             benchmark::DoNotOptimize(text.data());
