@@ -692,15 +692,20 @@ TEST_F(Sandbox, RealMessageBoxesTakingTheFocusAreNoExitOfTheField) {
         messages.push_back(QString::fromStdU16String(text));
         showMessageBox(text);
     });
-    int boxes = 0;
-    bool focusOutside = true;
+    // Closes every box once it has the focus, as the user would with its OK button. A box
+    // that does not get the focus within a second is closed all the same, and noted.
+    int boxes = 0, boxesWithoutFocus = 0, waited = 0;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !QApplication::focusWidget())
+        if (!box)
             return;
+        const bool focused = box->isAncestorOf(QApplication::focusWidget());
+        if (!focused && ++waited < 100)
+            return;
+        waited = 0;
         ++boxes;
-        focusOutside = focusOutside && !Form1->isAncestorOf(QApplication::focusWidget());
+        boxesWithoutFocus += focused ? 0 : 1;
         QTest::keyClick(box, Qt::Key_Return);
     });
     closer.start(10);
@@ -741,7 +746,7 @@ TEST_F(Sandbox, RealMessageBoxesTakingTheFocusAreNoExitOfTheField) {
 
     closer.stop();
     EXPECT_EQ(boxes, 7);
-    EXPECT_TRUE(focusOutside);
+    EXPECT_EQ(boxesWithoutFocus, 0); // each box really took the focus from the field
     EXPECT_EQ(messages,
               (std::vector<QString>{refusal("256"), "'3000000000' is not a valid integer value",
                                     "'3000000000' is not a valid integer value"}));
