@@ -5,6 +5,7 @@
 // names and parameter order; sets passed by const reference are only read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -62,6 +63,15 @@ std::optional<std::int32_t> tryStrToInt(std::u16string_view text);
 
 /// As tryStrToInt; throws ConversionError naming the text instead of returning empty.
 std::int32_t strToInt(std::u16string_view text);
+
+// ---- Memory ---------------------------------------------------------------------------------
+
+/// Throws std::bad_alloc when bytes more cannot be backed by the memory this process may still
+/// use: the smaller of the memory the system has available (free swap included) and what the
+/// address-space limit leaves. A bound that cannot be read is left out. The kernel grants more
+/// than it can back and kills the process when it runs out, so sizes that are known before an
+/// allocation are weighed here first. Requests below 1 MiB are not weighed.
+void ensureMemoryFor(std::size_t bytes);
 
 // ---- Member operations ----------------------------------------------------------------------
 

@@ -70,6 +70,8 @@ void OmniumDifference(const TarrSet& A, const TarrSet& B, TarrSet& R) {
     const std::size_t la = A.size();
     const std::size_t common = std::min(la, B.size());
     // Sizing first; R may be B, whose bytes below common survive the resize.
+    if (la > R.capacity())
+        ensureMemoryFor(la);
     R.resize(la);
     const std::uint8_t* a = A.data();
     std::uint8_t* r = R.data();
@@ -130,10 +132,17 @@ void OmniumInterSection(const TarrSet& A, const TarrSet& B, TarrSet& R) {
         zeroBytes(R.data(), R.size());
         if (n == 0)
             showMessage(intersectionMessage);
+        if (n > R.capacity())
+            ensureMemoryFor(n);
         R.resize(n);
         if (n == 0 || n > maxIntersectionBytes)
             throw OverflowError(); // 8 * n - 1 in unsigned 32-bit arithmetic
         return;
+    }
+    if (n > R.capacity()) {
+        // R is cleared before it is sized, also when sizing fails.
+        zeroBytes(R.data(), R.size());
+        ensureMemoryFor(n);
     }
     R.resize(n);
     andBytes(A.data(), B.data(), R.data(), n);

@@ -98,6 +98,9 @@ void Parser::run() {
     maxNumber = maxNumberIn(text_);
 
     L = maxNumber / 8 + 1;
+    // workSet, and result where its own bytes do not reach.
+    const auto bytes = static_cast<std::size_t>(L);
+    ensureMemoryFor(bytes + (result_.capacity() < bytes ? bytes : 0));
     workSet.assign(static_cast<std::size_t>(L), 0);
     result_.reserve(static_cast<std::size_t>(L));
     resultPending_ = true;

@@ -2,9 +2,17 @@
 #include "Omniums.h"
 #include "detail.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <sstream>
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#endif
 
 namespace Omniums {
 
@@ -48,14 +56,18 @@ std::u16string conversionMessage(std::u16string_view text) {
     return message;
 }
 
-void writeToStandardError(const std::u16string& text) { std::cerr << toUtf8(text) << '\n'; }
+void writeToStandardError(const std::u16string& text) {
+    std::cerr << toUtf8(text) << '\n';
+}
 
 MessageHandler& installedHandler() {
     static MessageHandler handler = writeToStandardError;
     return handler;
 }
 
-bool isBlank(char16_t c) { return c <= u' '; }
+bool isBlank(char16_t c) {
+    return c <= u' ';
+}
 
 int digitValue(char16_t c, bool hexadecimal) {
     if (c >= u'0' && c <= u'9')
@@ -67,6 +79,31 @@ int digitValue(char16_t c, bool hexadecimal) {
     return -1;
 }
 
+/// The value of the "key: n kB" line of a /proc file, in bytes.
+std::optional<std::uint64_t> kilobytesLine(const std::string& file, std::string_view key) {
+    std::size_t at = 0;
+    while (at < file.size()) {
+        const std::size_t end = std::min(file.find('\n', at), file.size());
+        const std::string_view line(file.data() + at, end - at);
+        if (line.starts_with(key)) {
+            unsigned long long kilobytes = 0;
+            const std::string rest(line.substr(key.size()));
+            if (std::sscanf(rest.c_str(), "%llu", &kilobytes) != 1)
+                return std::nullopt;
+            return std::uint64_t{kilobytes} * 1024;
+        }
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::string wholeFile(const char* path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 } // namespace
 
 RangeError::RangeError() : std::range_error("Range check error") {}
@@ -76,7 +113,9 @@ OverflowError::OverflowError() : std::overflow_error("Integer overflow") {}
 ConversionError::ConversionError(std::u16string text)
     : std::invalid_argument(toUtf8(conversionMessage(text))), text_(std::move(text)) {}
 
-std::u16string ConversionError::message() const { return conversionMessage(text_); }
+std::u16string ConversionError::message() const {
+    return conversionMessage(text_);
+}
 
 MessageHandler setMessageHandler(MessageHandler handler) {
     MessageHandler previous = std::move(installedHandler());
@@ -130,6 +169,31 @@ std::int32_t strToInt(std::u16string_view text) {
     if (const auto value = tryStrToInt(text))
         return *value;
     throw ConversionError(std::u16string(text));
+}
+
+void ensureMemoryFor(std::size_t bytes) {
+    // Reading the limits costs more than a small allocation; those are left to the allocator.
+    constexpr std::size_t unweighed = std::size_t{1} << 20;
+    if (bytes < unweighed)
+        return;
+    std::optional<std::uint64_t> room;
+    const auto bound = [&room](std::uint64_t limit) {
+        room = room ? std::min(*room, limit) : limit;
+    };
+    const std::string meminfo = wholeFile("/proc/meminfo");
+    if (const auto available = kilobytesLine(meminfo, "MemAvailable:"))
+        bound(*available + kilobytesLine(meminfo, "SwapFree:").value_or(0));
+#if __has_include(<sys/resource.h>)
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t cap = limit.rlim_cur;
+        const std::uint64_t used =
+            kilobytesLine(wholeFile("/proc/self/status"), "VmSize:").value_or(0);
+        bound(cap > used ? cap - used : 0);
+    }
+#endif
+    if (room && bytes > *room)
+        throw std::bad_alloc();
 }
 
 } // namespace Omniums

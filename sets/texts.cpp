@@ -62,8 +62,10 @@ void OmniumMembersText(const TarrSet& S, std::u16string& text) {
     if (S.empty())
         throw RangeError(); // the scan bound 8 * L - 1 lies below zero
     const std::size_t length = detail::membersTextLength(S.data(), S.size());
-    if (length > text.capacity())
+    if (length > text.capacity()) {
+        ensureMemoryFor(length * sizeof(char16_t));
         std::u16string().swap(text); // no copy of the old buffer on growth
+    }
     text.resize(length);
     char16_t* out = text.data();
     bool first = true;
@@ -82,6 +84,8 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
     if (S.size() > detail::maxCapacityBytes)
         throw OverflowError();
     const std::size_t length = detail::constructorTextLength(S.data(), S.size());
+    if (length > text.capacity())
+        ensureMemoryFor(length * sizeof(char16_t));
     // Built aside when it outgrows text, so that text stays as it was if that fails.
     std::u16string fresh;
     std::u16string& target = length > text.capacity() ? fresh : text;
