@@ -49,10 +49,6 @@ QString commaMessage(const QString& excerpt, const QString& previous) {
            "\" Comma can follow digits only! (now it follows the \"" + previous + "\")";
 }
 
-QString repeated(const QString& piece, int times) {
-    return piece.repeated(times);
-}
-
 } // namespace
 
 // ---- The byte-form writer -------------------------------------------------------------------
@@ -132,16 +128,16 @@ TEST(ReadByteForm, TakesTheRunsOfAsciiDigitsInOrder) {
 
 namespace {
 
-/// Runs the reader and returns the text of the error it throws, or "no error".
-QString errorOfReading(const QString& text, TarrSet& set) {
+/// Runs the reader: "read N", N the values stored, or the text of the error that it throws.
+QString outcomeOfReading(const QString& text, TarrSet& set) {
     try {
-        readByteForm(text, set);
+        const ByteFormReading reading = readByteForm(text, set);
+        return "read " + QString::number(reading.count);
     } catch (const Omniums::ConversionError& e) {
         return QString::fromStdU16String(e.message());
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
-    return "no error";
 }
 
 } // namespace
@@ -160,12 +156,12 @@ TEST(ReadByteForm, FailsWithTheErrorsOfItsConversionBoundAndPosition) {
         {"3000000000", 8192, {}, "'3000000000' is not a valid integer value"},
         {"7 2147483648 9", 8192, {7}, "'2147483648' is not a valid integer value"},
         {"1 2 3", 2, {1, 2}, "Range check error"},
-        {repeated("1,", 8193), 8192, std::vector<int>(8192, 1), "Range check error"},
+        {QString("1,").repeated(8193), 8192, std::vector<int>(8192, 1), "Range check error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.left(40).toStdString());
         TarrSet set(c.size, 0xAA);
-        EXPECT_EQ(errorOfReading(c.text, set), c.shown);
+        EXPECT_EQ(outcomeOfReading(c.text, set), c.shown);
         ASSERT_EQ(set.size(), c.size);
         for (std::size_t i = 0; i < c.stored.size(); ++i)
             ASSERT_EQ(set[i], c.stored[i]) << "byte " << i;
@@ -191,17 +187,8 @@ TEST(ReadByteForm, ThePositionMayNotMovePastCharacter65535) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TarrSet set(8192);
-        QString outcome;
-        try {
-            const ByteFormReading reading = readByteForm(c.text, set);
-            ASSERT_EQ(reading.count, 1u);
-            outcome = "stored " + QString::number(set[0]);
-        } catch (const Omniums::ConversionError& e) {
-            outcome = QString::fromStdU16String(e.message());
-        } catch (const std::exception& e) {
-            outcome = e.what();
-        }
-        EXPECT_EQ(outcome, c.outcome);
+        const QString outcome = outcomeOfReading(c.text, set);
+        EXPECT_EQ(outcome == "read 1" ? "stored " + QString::number(set[0]) : outcome, c.outcome);
     }
 }
 
@@ -422,7 +409,8 @@ TEST_F(Sandbox, ErrorsOfTheParserStopTheActionAfterTheCounterWasRaised) {
         {"a number above the 32-bit range", "[1,2147483648]",
          "'2147483648' is not a valid integer value"},
         {"a cleaned text of 65536 characters", "1" + QString(65535, u','), "Range check error"},
-        {"a number ending at position 256", repeated("1,", 127) + "12", "Range check error"},
+        {"a number ending at position 256", QString("1,").repeated(127) + "12",
+         "Range check error"},
     };
     clickLabel(Form1->Label14);
     for (const Case& c : cases) {
@@ -584,7 +572,8 @@ TEST_F(Sandbox, ByteFormsThatStopTheActionChangeNoFieldReportOrCounter) {
          {}},
         {"the empty text", "", "Range check error", {}},
         {"no digit at all", "abc", "'' is not a valid integer value", {}},
-        {"an 8193rd value", repeated("9 ", 8193), "Range check error", std::vector<int>(8192, 9)},
+        {"an 8193rd value", QString("9 ").repeated(8193), "Range check error",
+         std::vector<int>(8192, 9)},
         {"a run up to character 65535", QString(65534, u'0') + "7", "Integer overflow", {}},
         {"no digit in 65534 characters",
          QString(65534, u'x'),
