@@ -67,10 +67,10 @@ ByteFormReading readByteForm(QStringView text, TarrSet& set) {
     ByteFormReading reading;
     Position pos;
     for (;;) {
-        while (pos.index() < length && !isAsciiDigit(text[pos.index()]))
+        while (pos.index() < length && !isAsciiDigit(text[static_cast<qsizetype>(pos.index())]))
             pos.advance();
         const std::size_t start = pos.index();
-        while (pos.index() < length && isAsciiDigit(text[pos.index()]))
+        while (pos.index() < length && isAsciiDigit(text[static_cast<qsizetype>(pos.index())]))
             pos.advance();
         const QStringView run =
             text.sliced(static_cast<qsizetype>(start), static_cast<qsizetype>(pos.index() - start));
