@@ -70,11 +70,27 @@ inline std::uint64_t memberWord(const std::uint8_t* bytes, std::size_t length, s
     return word;
 }
 
+/// The first word at or after w that holds a member, or the number of words when none does.
+/// Empty stretches are passed 32 bytes a step.
+inline std::size_t nextMemberWord(const std::uint8_t* bytes, std::size_t length, std::size_t w) {
+    const std::size_t whole = length / 8;
+    for (; w + 4 <= whole; w += 4) {
+        const std::uint8_t* at = bytes + w * 8;
+        if ((loadWord(at) | loadWord(at + 8) | loadWord(at + 16) | loadWord(at + 24)) != 0)
+            break;
+    }
+    const std::size_t words = (length + 7) / 8;
+    while (w < words && memberWord(bytes, length, w) == 0)
+        ++w;
+    return w;
+}
+
 /// Calls visit(n) for every member n, ascending.
 template <class Visit>
 void forEachMember(const std::uint8_t* bytes, std::size_t length, Visit&& visit) {
     const std::size_t words = (length + 7) / 8;
-    for (std::size_t w = 0; w < words; ++w) {
+    for (std::size_t w = nextMemberWord(bytes, length, 0); w < words;
+         w = nextMemberWord(bytes, length, w + 1)) {
         for (std::uint64_t word = memberWord(bytes, length, w); word != 0; word &= word - 1)
             visit(w * 64 + static_cast<std::uint64_t>(std::countr_zero(word)));
     }
@@ -88,8 +104,9 @@ void forEachRun(const std::uint8_t* bytes, std::size_t length, Visit&& visit) {
     std::size_t w = 0;
     std::uint64_t word = words == 0 ? 0 : memberWord(bytes, length, 0);
     for (;;) {
-        while (word == 0) {
-            if (++w >= words)
+        if (word == 0) {
+            w = nextMemberWord(bytes, length, w + 1);
+            if (w >= words)
                 return;
             word = memberWord(bytes, length, w);
         }
