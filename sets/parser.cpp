@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace Omniums {
 
@@ -47,6 +49,35 @@ void includeRange(std::uint8_t* bytes, std::uint32_t lo, std::uint32_t hi) {
     bytes[last] = static_cast<std::uint8_t>(bytes[last] | toHi);
 }
 
+/// Makes the bytes hold exactly the members of the ranges: apart from the edges of the ranges
+/// each byte is written once, either zeroed or filled. The ranges are sorted and merged.
+void writeMembers(std::uint8_t* bytes, std::size_t length,
+                  std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    std::size_t merged = 0;
+    for (const auto& range : ranges) {
+        if (merged != 0 && range.first <= ranges[merged - 1].second + std::uint64_t{1})
+            ranges[merged - 1].second = std::max(ranges[merged - 1].second, range.second);
+        else
+            ranges[merged++] = range;
+    }
+    ranges.resize(merged);
+    std::size_t zeroFrom = 0; // bytes below it are written
+    for (const auto& [lo, hi] : ranges) {
+        const std::size_t first = lo >> 3;
+        const std::size_t last = hi >> 3;
+        // Byte first may hold the end of the range before; byte last is still untouched.
+        if (first + 1 > zeroFrom)
+            std::memset(bytes + zeroFrom, 0, first + 1 - zeroFrom);
+        if (last != first)
+            bytes[last] = 0;
+        includeRange(bytes, lo, hi);
+        zeroFrom = last + 1;
+    }
+    if (length > zeroFrom)
+        std::memset(bytes + zeroFrom, 0, length - zeroFrom);
+}
+
 class Parser {
 public:
     Parser(std::u16string& text, TarrSet& result) : text_(text), result_(result) {}
@@ -78,7 +109,9 @@ private:
 
     std::int32_t maxNumber = 0;
     std::int32_t L = 0;
-    TarrSet workSet;
+    // The members read so far, as ranges lo..hi (a single number has lo == hi). They are set
+    // into result_ only when the scan ends well: a faulty list leaves result_ unwritten.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> members_;
     std::size_t textLength = 0;
     std::int32_t pos = 0;
     char16_t curChar = 0;
@@ -98,11 +131,11 @@ void Parser::run() {
     maxNumber = maxNumberIn(text_);
 
     L = maxNumber / 8 + 1;
-    // workSet, and result where its own bytes do not reach.
+    // result, where its own bytes do not reach.
     const auto bytes = static_cast<std::size_t>(L);
-    ensureMemoryFor(bytes + (result_.capacity() < bytes ? bytes : 0));
-    workSet.assign(static_cast<std::size_t>(L), 0);
-    result_.reserve(static_cast<std::size_t>(L));
+    ensureMemoryFor(result_.capacity() < bytes ? bytes : 0);
+    members_.reserve(maxPosition); // a number ends at each position at most
+    result_.reserve(bytes);
     resultPending_ = true;
 
     textLength = text_.size();
@@ -118,9 +151,9 @@ void Parser::run() {
         }
     }
 
-    // Replaced whole, so the set is handed over rather than copied.
     resultPending_ = false;
-    result_ = std::move(workSet);
+    result_.resize(bytes); // within the capacity reserved above
+    writeMembers(result_.data(), bytes, members_);
 }
 
 std::int32_t Parser::maxNumberIn(std::u16string_view s) const {
@@ -240,12 +273,12 @@ void Parser::analyseAndAdd() {
 
 void Parser::intoSet() {
     const auto j = static_cast<std::uint32_t>(digitsValue(numberText));
-    workSet[j >> 3] = static_cast<std::uint8_t>(workSet[j >> 3] | (1u << (j & 7)));
+    members_.emplace_back(j, j);
 }
 
 void Parser::rangeStep() {
     const auto [lo, hi] = std::minmax(r1, r2);
-    includeRange(workSet.data(), static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi));
+    members_.emplace_back(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi));
 }
 
 void Parser::refuse(std::u16string_view head, std::u16string_view middle, char16_t shown,
