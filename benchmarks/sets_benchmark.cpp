@@ -468,45 +468,45 @@ constexpr ConstructorCase constructorCases[] = {
              u"63833..65064,67288,69..7000"},
 };
 
+using Parse = void (*)(std::u16string&, TarrSet&);
+
+/// Parses input into a set that the caller keeps from call to call, grown by one untimed call.
+void parseIntoKept(benchmark::State& state, const std::u16string& input, Parse parse) {
+    TarrSet result;
+    std::u16string text = input;
+    parse(text, result);
+    for (auto _ : state) {
+        text = input;
+        parse(text, result);
+        benchmark::ClobberMemory();
+    }
+}
+
+/// Parses input into an empty set each time, as the window's sandbox does.
+void parseIntoFresh(benchmark::State& state, const std::u16string& input, Parse parse) {
+    std::u16string text;
+    for (auto _ : state) {
+        text = input;
+        TarrSet result;
+        parse(text, result);
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+
 void registerConstructor() {
     for (const auto& c : constructorCases) {
         const std::u16string input = c.text;
         const std::string head = std::string("OmniumConstructor/") + c.name;
-        // Into a set that the caller keeps from call to call.
-        benchmark::RegisterBenchmark((head + "/reused/ours").c_str(), [input](
-                                                                          benchmark::State& state) {
-            TarrSet result;
-            std::u16string text;
-            for (auto _ : state) {
-                text = input;
-                Omniums::OmniumConstructor(text, result);
-                benchmark::ClobberMemory();
-            }
-        })->Unit(benchmark::kMicrosecond);
-        // Into an empty set each time, as the window's sandbox calls it.
-        benchmark::RegisterBenchmark((head + "/fresh/ours").c_str(), [input](
-                                                                         benchmark::State& state) {
-            std::u16string text;
-            for (auto _ : state) {
-                text = input;
-                TarrSet result;
-                Omniums::OmniumConstructor(text, result);
-                benchmark::DoNotOptimize(result.data());
-            }
-        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((head + "/reused/ours").c_str(), parseIntoKept, input,
+                                     &Omniums::OmniumConstructor)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((head + "/fresh/ours").c_str(), parseIntoFresh, input,
+                                     &Omniums::OmniumConstructor)
+            ->Unit(benchmark::kMicrosecond);
         // The range would take the reference model minutes: 2^31 single insertions and a union.
         if (std::string(c.name) != "range")
-            benchmark::RegisterBenchmark((head + "/reused/reference").c_str(),
-                                         [input](benchmark::State& state) {
-                                             TarrSet result;
-                                             std::u16string text;
-                                             for (auto _ : state) {
-                                                 text = input;
-                                                 Omniums::reference::OmniumConstructor(text,
-                                                                                       result);
-                                                 benchmark::ClobberMemory();
-                                             }
-                                         })
+            benchmark::RegisterBenchmark((head + "/reused/reference").c_str(), parseIntoKept, input,
+                                         &Omniums::reference::OmniumConstructor)
                 ->Unit(benchmark::kMicrosecond);
     }
     constexpr std::size_t bytes = 268435456; // the set of 2147483647
