@@ -38,7 +38,9 @@ std::size_t byteFormLength(const TarrSet& set) {
 }
 
 QString byteFormText(const TarrSet& set) {
-    QString text(static_cast<qsizetype>(byteFormLength(set)), Qt::Uninitialized);
+    const std::size_t length = byteFormLength(set);
+    Omniums::ensureMemoryFor(length * sizeof(QChar));
+    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
     QChar* out = text.data();
     *out++ = u'(';
     bool first = true;

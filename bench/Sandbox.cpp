@@ -15,16 +15,28 @@ constexpr std::size_t workingSize = 8192;
 
 const QString separator = QStringLiteral("\r\n") + QString(59, u'-');
 
+/// The library's text as a QString, a copy whose memory is weighed first.
+QString copied(const std::u16string& text) {
+    Omniums::ensureMemoryFor(text.size() * sizeof(char16_t));
+    return QString::fromStdU16String(text);
+}
+
 QString membersText(const TarrSet& set) {
     std::u16string text;
     Omniums::OmniumMembersText(set, text);
-    return QString::fromStdU16String(text);
+    return copied(text);
 }
 
 QString constructorText(const TarrSet& set) {
     std::u16string text;
     Omniums::OmniumToConstructor(set, text);
-    return QString::fromStdU16String(text);
+    return copied(text);
+}
+
+/// Weighs a report entry of about length characters before it is built: the entry itself and
+/// the report area's copy of it.
+void weighEntry(qsizetype length) {
+    Omniums::ensureMemoryFor(2 * static_cast<std::size_t>(length) * sizeof(QChar));
 }
 
 /// Parses the constructor of Edit2 into sandboxSet and shows it in the other fields; ending
@@ -40,6 +52,7 @@ void constructorAction(TForm1& form, const QString& ending) {
     form.Edit3->setText(QString::fromStdU16String(cleaned));
     form.Edit4->setText(constructorText(sandboxSet));
     appendReport(separator);
+    weighEntry(given.size() + members.size() + 100);
     appendReport(QString::number(actionCounter) +
                  QStringLiteral(". On the basis of a set constructor \r\n") + given +
                  QStringLiteral("\r\nwas created a set \r\n") + members + ending);
@@ -51,6 +64,7 @@ void constructorAction(TForm1& form, const QString& ending) {
         appendReport(QStringLiteral("Card set=") + QString::number(Omniums::cardOmnium(counted)));
     }
     form.Edit5->setText(byteFormText(sandboxSet));
+    weighEntry(form.Edit5->text().size());
     appendReport(form.Edit5->text());
 }
 
@@ -84,6 +98,7 @@ void TForm1::Edit5Exit(QObject*) {
     Edit4->setText(constructor);
     const QString byteForm = byteFormText(sandboxSet);
     Edit5->setText(byteForm);
+    weighEntry(byteForm.size());
     appendReport(Edit5->text());
     Edit2->setText(QString());
     Edit3->setText(QString());
@@ -92,11 +107,12 @@ void TForm1::Edit5Exit(QObject*) {
     appendReport(QStringLiteral("\r\n") + QString::number(actionCounter) +
                  QStringLiteral(". Action: \"Show content of a set given in omnium form \""));
     const std::uint32_t count = Omniums::cardOmnium(sandboxSet);
+    const QString members = membersText(sandboxSet);
+    weighEntry(byteForm.size() + members.size() + constructor.size() + 100);
     appendReport(QStringLiteral("The given set, i.e. \"") + byteForm +
                  QStringLiteral("\" contains ") + QString::number(count) +
-                 QStringLiteral(" elements.\r\n") + QStringLiteral("Its content is: \"") +
-                 membersText(sandboxSet) + QStringLiteral("\"\r\nThe set constructor is: ") +
-                 constructor);
+                 QStringLiteral(" elements.\r\n") + QStringLiteral("Its content is: \"") + members +
+                 QStringLiteral("\"\r\nThe set constructor is: ") + constructor);
 }
 
 void TForm1::Edit5KeyPress(QObject*, char16_t& Key) {
