@@ -1,0 +1,149 @@
+// Constructor texts whose set or texts do not fit into the memory: the action fails with
+// std::bad_alloc before it allocates, the top-level display shows it, and the window goes on.
+// Each case runs in a child process whose address space may grow by a fixed amount; the long
+// texts at the field limits run in the process itself.
+#include "window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+
+using Omniums::TarrSet;
+
+namespace {
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+std::size_t mappedNow() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmSize:") {
+            std::size_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return 0;
+}
+
+/// Lets the address space grow by headroom at most, from now on.
+void limitGrowthTo(std::size_t headroom) {
+    const rlimit limit{mappedNow() + headroom, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        std::fprintf(stderr, "setrlimit failed\n");
+        std::_Exit(2);
+    }
+}
+
+/// Runs body in a child process and expects it to exit 0, which it does when none of its checks
+/// failed; a failed check is printed by the child.
+template <class Body>
+void expectInChild(Body body) {
+    EXPECT_EXIT(
+        {
+            body();
+            std::fflush(nullptr);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+struct Fields {
+    QString edit2, edit3, edit4, edit5;
+    bool operator==(const Fields&) const = default;
+    friend void PrintTo(const Fields& f, std::ostream* out) {
+        *out << "Edit2 " << f.edit2.left(60).toStdString() << " | Edit3 "
+             << f.edit3.left(60).toStdString() << " | Edit4 " << f.edit4.left(60).toStdString()
+             << " | Edit5 " << f.edit5.left(60).toStdString();
+    }
+};
+
+Fields fields() {
+    return {Form1->Edit2->text(), Form1->Edit3->text(), Form1->Edit4->text(), Form1->Edit5->text()};
+}
+
+/// Enter in Edit2 with the given text, the text put in at once.
+void enterConstructor(const QString& text) {
+    if (QApplication::focusWidget() != Form1->Edit2)
+        clickInto(Form1->Edit2);
+    Form1->Edit2->setText(text);
+    pressEnter(Form1->Edit2);
+}
+
+class SandboxMemory : public BenchTest {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        BenchTest::SetUp();
+    }
+};
+
+/// After a failed action: a small constructor is shown as usual.
+void expectTheWindowGoesOn(std::vector<QString>& messages) {
+    sandboxSet = TarrSet{}; // the memory of the large set back
+    messages.clear();
+    enterConstructor("[1,3]");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(fields(), (Fields{"[1,3]", "1,3", "[1,3]", "(10)"}));
+}
+
+TEST_F(SandboxMemory, AMemberListBeyondTheMemoryIsShownAsOutOfMemoryAndTheWindowGoesOn) {
+    // 2147483640 members: a member list of some 47 GB, refused before it is allocated. The set
+    // itself, 268435455 bytes, fits and is kept, as an error after the parser keeps it.
+    expectInChild([this] {
+        const Fields before = fields();
+        const QStringList report = memoLines();
+        limitGrowthTo(1536 * MiB);
+        enterConstructor("[0..2147483639]");
+
+        EXPECT_EQ(messages, std::vector<QString>{"std::bad_alloc"});
+        EXPECT_EQ(actionCounter, 1);
+        ASSERT_EQ(sandboxSet.size(), 268435455u);
+        EXPECT_EQ(sandboxSet.back(), 0xFF);
+        EXPECT_EQ(fields(), (Fields{"[0..2147483639]", before.edit3, before.edit4, before.edit5}));
+        EXPECT_EQ(memoLines(), report);
+        expectTheWindowGoesOn(messages);
+    });
+}
+
+TEST_F(SandboxMemory, AByteFormBeyondTheMemoryIsShownAsOutOfMemoryAndTheWindowGoesOn) {
+    // One member, 2147483639: the byte form of its 268435455 bytes has some 805 million
+    // characters, 1.6 GB. The steps before it stay done.
+    expectInChild([this] {
+        const qsizetype before = memoLines().size();
+        limitGrowthTo(1536 * MiB);
+        enterConstructor("[2147483639]");
+
+        EXPECT_EQ(messages, std::vector<QString>{"std::bad_alloc"});
+        EXPECT_EQ(fields(), (Fields{"[2147483639]", "2147483639", "[2147483639]", ""}));
+        EXPECT_EQ(sandboxSet.size(), 268435455u);
+        EXPECT_EQ(linesAfter(before),
+                  (QStringList{"", QString(59, u'-'), "1. On the basis of a set constructor ",
+                               "[2147483639]", "was created a set ", "2147483639",
+                               " written in the omnium form is: ", "Card set=1"}));
+        expectTheWindowGoesOn(messages);
+    });
+}
+
+// A text of 65535 characters whose mistyped range mark the parser corrects: the corrected text
+// would be one character too long, which is the range error, and nothing else changes.
+TEST_F(BenchTest, ACorrectionBeyondTheLongestConstructorIsARangeError) {
+    enterConstructor("[1,3]");
+    const Fields before = fields();
+    const QStringList report = memoLines();
+    const QString typed = "1.5," + QString("1,").repeated(32765) + "1";
+    ASSERT_EQ(typed.size(), 65535);
+    messages.clear();
+    enterConstructor(typed);
+
+    EXPECT_EQ(messages, std::vector<QString>{"Range check error"});
+    EXPECT_EQ(fields(), (Fields{typed, before.edit3, before.edit4, before.edit5}));
+    EXPECT_EQ(memoLines(), report);
+    EXPECT_EQ(sandboxSet, TarrSet{10});
+}
+
+} // namespace
