@@ -17,6 +17,10 @@ echo "Load before the run: $(uptime)"
 "$build/benchmarks/sets_benchmark" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
     --benchmark_display_aggregates_only=true --benchmark_out="$json" \
     --benchmark_out_format=json "$@"
+# The "Window" section, written by benchmarks/run_window.sh, stays at the end.
+window=""
+[[ -f benchmarks/RESULTS.md ]] && window=$(sed -n '/^## Window$/,$p' benchmarks/RESULTS.md)
 python3 benchmarks/format_results.py "$json" "$build/CMakeCache.txt" benchmarks/analysis.md \
     >benchmarks/RESULTS.md
+[[ -n $window ]] && printf '\n%s\n' "$window" >>benchmarks/RESULTS.md
 echo "Wrote benchmarks/RESULTS.md"
