@@ -16,4 +16,4 @@ install_missing() {
 }
 
 build_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev desktop-file-utils
-                libbenchmark-dev libboost-dev)
+                libbenchmark-dev libboost-dev clang-14 libclang-rt-14-dev llvm-14)
