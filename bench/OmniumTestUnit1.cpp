@@ -9,14 +9,22 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <random>
 
 using Omniums::TarrSet;
@@ -212,6 +220,168 @@ void setHint(QWidget* control, const QString& hint) {
         control->setAccessibleName(hint);
 }
 
+/// The report area's layout. A line without blanks gives the toolkit's word wrapping no place
+/// to break, and it then measures the rest of the line again for every screen line: hours for
+/// the longest set-constructor texts. Such a line is broken anywhere instead, in linear time;
+/// every other line wraps at its blanks as before.
+class ReportLayout : public QPlainTextDocumentLayout {
+public:
+    /// view: the widget that the text is wrapped to.
+    ReportLayout(QTextDocument* document, QWidget* view)
+        : QPlainTextDocumentLayout(document), viewport(view) {}
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override {
+        if (block.isValid() && block.layout()->lineCount() == 0 &&
+            document()->defaultTextOption().wrapMode() ==
+                QTextOption::WrapAtWordBoundaryOrAnywhere &&
+            hasLongUnbrokenRun(block))
+            const_cast<ReportLayout*>(this)->layoutAnywhere(block);
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
+    }
+
+private:
+    static bool hasLongUnbrokenRun(const QTextBlock& block) {
+        constexpr qsizetype longRun = 2000;
+        if (block.length() <= longRun)
+            return false;
+        qsizetype run = 0;
+        for (const QChar character : block.text()) {
+            run = character.isSpace() ? 0 : run + 1;
+            if (run > longRun)
+                return true;
+        }
+        return false;
+    }
+
+    /// The toolkit's own steps for a block, with breaks anywhere.
+    void layoutAnywhere(const QTextBlock& block) {
+        QTextDocument* doc = document();
+        const qreal margin = doc->documentMargin();
+        QTextOption option = doc->defaultTextOption();
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        QTextLayout* layout = block.layout();
+        layout->setTextOption(option);
+        // The width that the view gives the layout: its viewport's.
+        const int viewportWidth = viewport ? viewport->width() : 0;
+        const qreal width =
+            (viewportWidth > 0 ? qreal(viewportWidth) : qreal(INT_MAX)) - 2 * margin;
+        qreal height = 0;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            line.setPosition(QPointF(margin, height));
+            height += line.height();
+            if (line.leading() < 0)
+                height += qCeil(line.leading());
+        }
+        layout->endLayout();
+        const int linesBefore = doc->lineCount();
+        const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
+        // The view may be in the middle of its own measuring: it hears of the new size later.
+        if (doc->lineCount() != linesBefore && !sizeChangePosted) {
+            sizeChangePosted = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    sizeChangePosted = false;
+                    emit documentSizeChanged(documentSize());
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    QPointer<QWidget> viewport;
+    bool sizeChangePosted = false;
+};
+
+// While a handler runs, the report area takes its entries without laying them out; when the
+// handler ends (or a message box is about to show) it lays out what comes into view, once.
+// Otherwise the view would lay out, for each entry, that entry and then the one before again,
+// whether or not either stays in view.
+bool reportPending = false;   // entries appended since the view last caught up
+bool reportFollowEnd = false; // the view showed the end before those entries
+
+void catchUpReport() {
+    if (!reportPending || !Form1)
+        return;
+    reportPending = false;
+    QPlainTextEdit* memo = Form1->Memo1;
+    QAbstractTextDocumentLayout* layout = memo->document()->documentLayout();
+    layout->blockSignals(false);
+    emit layout->documentSizeChanged(layout->documentSize()); // the scroll bars take it in
+    if (reportFollowEnd) {
+        // A visible view measures its way from the old top line to the new one, laying out
+        // every entry in between; with its updates off it just takes the new top line.
+        memo->viewport()->setUpdatesEnabled(false);
+        memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+        memo->viewport()->setUpdatesEnabled(true);
+    }
+    memo->viewport()->update();
+}
+
+// Handlers running (a handler may run inside the modal loop of another's message box), and
+// whether the busy cursor is up for them.
+int handlersRunning = 0;
+bool busyCursorShown = false;
+
+/// Around every dispatch of a handler: the busy cursor while it runs, and the report area
+/// brought up to date when it ends, also when it ends with an error.
+class HandlerRun {
+public:
+    HandlerRun() {
+        if (handlersRunning++ == 0 && !busyCursorShown) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            busyCursorShown = true;
+        }
+    }
+    ~HandlerRun() {
+        if (--handlersRunning > 0)
+            return;
+        try {
+            catchUpReport();
+        } catch (const std::exception&) {
+            // The entries are in the report; only their layout waits for the next paint.
+        }
+        if (busyCursorShown) {
+            QApplication::restoreOverrideCursor();
+            busyCursorShown = false;
+        }
+    }
+    HandlerRun(const HandlerRun&) = delete;
+    HandlerRun& operator=(const HandlerRun&) = delete;
+};
+
+/// While a message box waits for the user: the report shows what came before it, and the
+/// pointer is the normal one.
+class WaitForUser {
+public:
+    WaitForUser() : resumeBusy(busyCursorShown) {
+        catchUpReport();
+        if (resumeBusy) {
+            QApplication::restoreOverrideCursor();
+            busyCursorShown = false;
+        }
+    }
+    ~WaitForUser() {
+        if (resumeBusy && handlersRunning > 0 && !busyCursorShown) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            busyCursorShown = true;
+        }
+    }
+    WaitForUser(const WaitForUser&) = delete;
+    WaitForUser& operator=(const WaitForUser&) = delete;
+
+private:
+    bool resumeBusy;
+};
+
+template <class Handler>
+void dispatch(Handler handler) {
+    HandlerRun run;
+    handler();
+}
+
 } // namespace
 
 // ---- The window -----------------------------------------------------------------------------
@@ -229,6 +399,8 @@ void TForm1::setupWindow() {
     setWindowTitle(QStringLiteral("Omnium - test"));
     QFont windowFont = font();
     windowFont.setPixelSize(11);
+    // Latin text needs no shaping; without it long texts lay out in two thirds of the time.
+    windowFont.setStyleStrategy(QFont::PreferNoShaping);
     setFont(windowFont);
     resize(1386, 770);
     move(482, 10);
@@ -259,6 +431,10 @@ void TForm1::setupLeftHalf() {
     setHint(Edit1, QStringLiteral("A number to add or to remove from a set"));
 
     Memo1 = makeControl<QPlainTextEdit>(this, "Memo1", 8, 296, 1337, 393);
+    auto* report = new QTextDocument(Memo1);
+    report->setDocumentLayout(new ReportLayout(report, Memo1->viewport()));
+    report->setDefaultFont(Memo1->font());
+    Memo1->setDocument(report);
     Memo1->setPlainText(QStringLiteral("Tests results"));
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -344,13 +520,20 @@ void TForm1::bindEvents() {
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(Button4); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(Button5); });
-    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(Button6); });
-    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(Button7); });
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { dispatch([this] { Button1Click(Button1); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { dispatch([this] { Button2Click(Button2); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { dispatch([this] { Button3Click(Button3); }); });
+    connect(Button4, &QPushButton::clicked, this,
+            [this] { dispatch([this] { Button4Click(Button4); }); });
+    connect(Button5, &QPushButton::clicked, this,
+            [this] { dispatch([this] { Button5Click(Button5); }); });
+    connect(Button6, &QPushButton::clicked, this,
+            [this] { dispatch([this] { Button6Click(Button6); }); });
+    connect(Button7, &QPushButton::clicked, this,
+            [this] { dispatch([this] { Button7Click(Button7); }); });
 
     // Focus arrivals and departures, key downs, typed characters and label clicks.
     for (QObject* control : {static_cast<QObject*>(Edit1), static_cast<QObject*>(Edit6),
@@ -365,6 +548,7 @@ void TForm1::bindEvents() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        HandlerRun run;
         if (watched == Edit1) {
             std::uint16_t code = virtualKey(key->key());
             Edit1KeyDown(Edit1, code, key->modifiers());
@@ -385,6 +569,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         const auto* widget = static_cast<QWidget*>(watched);
         if (mouse->button() == Qt::LeftButton &&
             widget->rect().contains(mouse->position().toPoint())) {
+            HandlerRun run;
             if (watched == Label5)
                 Label5Click(Label5);
             else if (watched == Label8)
@@ -403,6 +588,7 @@ void TForm1::onFocusChanged(QWidget* old, QWidget* now) {
     // focus taken by a message box or another window, and given back, is neither.
     if (!isAncestorOf(old) || !isAncestorOf(now))
         return;
+    HandlerRun run;
     if (old == Edit6)
         Edit6Exit(Edit6);
     else if (old == Edit2)
@@ -470,7 +656,30 @@ std::uint16_t raiseActionCounter() {
 }
 
 void appendReport(const QString& entry) {
-    Form1->Memo1->appendPlainText(entry);
+    QPlainTextEdit* memo = Form1->Memo1;
+    if (handlersRunning == 0) {
+        memo->appendPlainText(entry);
+        return;
+    }
+    QTextDocument* document = memo->document();
+    if (!reportPending) {
+        const QScrollBar* bar = memo->verticalScrollBar();
+        reportFollowEnd = memo->isVisible() && bar->value() >= bar->maximum();
+        document->documentLayout()->blockSignals(true);
+        reportPending = true;
+    }
+    // The edit of appendPlainText: a new block at the end in the caret's formats, then the
+    // entry, whose line breaks start further blocks.
+    const QTextCursor caret = memo->textCursor();
+    QTextCursor end(document);
+    end.beginEditBlock();
+    end.movePosition(QTextCursor::End);
+    if (document->isEmpty())
+        end.setCharFormat(caret.charFormat());
+    else
+        end.insertBlock(caret.blockFormat(), caret.charFormat());
+    end.insertText(entry);
+    end.endEditBlock();
 }
 
 void showMessageBox(const std::u16string& text) {
@@ -479,6 +688,7 @@ void showMessageBox(const std::u16string& text) {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), shown,
                     QMessageBox::Ok, Form1);
     box.setTextFormat(Qt::PlainText);
+    WaitForUser waiting;
     box.exec();
 }
 

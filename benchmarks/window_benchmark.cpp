@@ -79,7 +79,7 @@ struct Run {
     std::vector<QString> messages;
 };
 
-Run runOnce(const std::vector<bool>& wanted) {
+Run runOnce(const std::vector<bool>& wanted, const QString& grabDirectory) {
     actionCounter = 0;
     rangeTop = 7;
     currentSet.clear();
@@ -109,6 +109,8 @@ Run runOnce(const std::vector<bool>& wanted) {
             setup();
             settleAndPaint(f);
             ms = timed(f, action);
+            if (!grabDirectory.isEmpty())
+                f.grab().save(grabDirectory + QStringLiteral("/step%1.png").arg(i));
         }
         run.times.push_back(ms);
         ++i;
@@ -157,7 +159,8 @@ double median(std::vector<double> values) {
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: window_benchmark [--runs N] [--only I,J,...]\n"
+    std::fprintf(stderr, "usage: window_benchmark [--runs N] [--only I,J,...] [--grab DIR]\n"
+                         "  --grab: a picture of the window after each step, DIR/stepI.png\n"
                          "  steps: ");
     for (std::size_t i = 0; i < std::size(steps); ++i)
         std::fprintf(stderr, "%zu %s%s", i, steps[i].name, i + 1 < std::size(steps) ? "; " : "\n");
@@ -169,9 +172,12 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int runs = 5;
     std::vector<bool> wanted(std::size(steps), true);
+    QString grabDirectory;
     for (int a = 1; a < argc; ++a) {
         if (!std::strcmp(argv[a], "--runs") && a + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++a]));
+        } else if (!std::strcmp(argv[a], "--grab") && a + 1 < argc) {
+            grabDirectory = QString::fromLocal8Bit(argv[++a]);
         } else if (!std::strcmp(argv[a], "--only") && a + 1 < argc) {
             std::fill(wanted.begin(), wanted.end(), false);
             for (const QString& index : QString::fromLocal8Bit(argv[++a]).split(u',')) {
@@ -192,7 +198,7 @@ int main(int argc, char** argv) {
 
     std::vector<Run> all;
     for (int r = 0; r < runs; ++r) {
-        all.push_back(runOnce(wanted));
+        all.push_back(runOnce(wanted, grabDirectory));
         std::fprintf(stderr, "run %d:", r + 1);
         for (const double ms : all.back().times)
             std::fprintf(stderr, " %.1f", ms);
