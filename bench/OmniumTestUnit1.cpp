@@ -320,60 +320,65 @@ void catchUpReport() {
     memo->viewport()->update();
 }
 
-// Handlers running (a handler may run inside the modal loop of another's message box), and
-// whether the busy cursor is up for them.
+// Handlers running at all (a handler may run inside the modal loop of another's message box),
+// and those started since the innermost message box began to wait: these want the busy cursor.
 int handlersRunning = 0;
+int handlersBusy = 0;
 bool busyCursorShown = false;
+
+/// Puts up the busy cursor, or takes it down, as handlersBusy asks. Only the one cursor that
+/// was put up here is taken down: one that something else set stays.
+void showBusyCursor() {
+    const bool wanted = handlersBusy > 0;
+    if (wanted && !busyCursorShown)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (!wanted && busyCursorShown)
+        QApplication::restoreOverrideCursor();
+    busyCursorShown = wanted;
+}
 
 /// Around every dispatch of a handler: the busy cursor while it runs, and the report area
 /// brought up to date when it ends, also when it ends with an error.
 class HandlerRun {
 public:
     HandlerRun() {
-        if (handlersRunning++ == 0 && !busyCursorShown) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            busyCursorShown = true;
-        }
+        ++handlersRunning;
+        ++handlersBusy;
+        showBusyCursor();
     }
     ~HandlerRun() {
-        if (--handlersRunning > 0)
-            return;
-        try {
-            catchUpReport();
-        } catch (const std::exception&) {
-            // The entries are in the report; only their layout waits for the next paint.
+        --handlersRunning;
+        if (--handlersBusy == 0) {
+            try {
+                catchUpReport();
+            } catch (const std::exception&) {
+                // The entries are in the report; only their layout waits for the next paint.
+            }
         }
-        if (busyCursorShown) {
-            QApplication::restoreOverrideCursor();
-            busyCursorShown = false;
-        }
+        showBusyCursor();
     }
     HandlerRun(const HandlerRun&) = delete;
     HandlerRun& operator=(const HandlerRun&) = delete;
 };
 
 /// While a message box waits for the user: the report shows what came before it, and the
-/// pointer is the normal one.
+/// pointer is the normal one, unless a handler runs from inside the box's loop.
 class WaitForUser {
 public:
-    WaitForUser() : resumeBusy(busyCursorShown) {
+    WaitForUser() : busyBefore(handlersBusy) {
         catchUpReport();
-        if (resumeBusy) {
-            QApplication::restoreOverrideCursor();
-            busyCursorShown = false;
-        }
+        handlersBusy = 0;
+        showBusyCursor();
     }
     ~WaitForUser() {
-        if (resumeBusy && handlersRunning > 0 && !busyCursorShown) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            busyCursorShown = true;
-        }
+        handlersBusy = busyBefore;
+        showBusyCursor();
     }
     WaitForUser(const WaitForUser&) = delete;
     WaitForUser& operator=(const WaitForUser&) = delete;
 
 private:
-    bool resumeBusy;
+    int busyBefore;
 };
 
 template <class Handler>
@@ -543,6 +548,11 @@ void TForm1::bindEvents() {
                              static_cast<QObject*>(Label14)})
         control->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &TForm1::onFocusChanged);
+}
+
+TForm1::~TForm1() {
+    // Closing the window in QWidget's destructor moves the focus; by then this is no TForm1.
+    disconnect(qApp, &QApplication::focusChanged, this, &TForm1::onFocusChanged);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -19,6 +19,7 @@ class TForm1 : public QWidget {
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // Controls, named as the objects they are (objectName() gives the same name).
     QLabel* Label1;
