@@ -52,6 +52,7 @@ def load(path):
     with open(path) as f:
         data = json.load(f)
     medians, errors = {}, {}
+    repetitions = max((b.get("repetitions", 1) for b in data["benchmarks"]), default=1)
     for b in data["benchmarks"]:
         name = b.get("run_name", b["name"])
         if b.get("error_occurred"):
@@ -59,7 +60,7 @@ def load(path):
             continue
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
             medians[name] = b["cpu_time"] * UNITS[b["time_unit"]]
-    return data.get("context", {}), medians, errors
+    return data.get("context", {}), medians, errors, repetitions
 
 
 def duration(seconds):
@@ -146,14 +147,14 @@ def machine(context, cache_path):
 def main():
     json_path, cache_path = sys.argv[1], sys.argv[2]
     notes_path = sys.argv[3] if len(sys.argv) > 3 else None
-    context, m, errors = load(json_path)
+    context, m, errors, repetitions = load(json_path)
 
     def get(*parts):
         return m.get("/".join(parts))
 
     out = ["# Speed of the set library", ""]
     out.append("Written by `benchmarks/run.sh` from one run of `sets_benchmark` "
-               "(Google Benchmark, 5 repetitions, minimum 0.2 s each). Every time is the "
+               f"(Google Benchmark, {repetitions} repetitions of each). Every time is the "
                "**median CPU time** of one call; the machine is shared, and CPU time leaves out "
                "the time spent waiting for a core. Ratios are ours / theirs: below 1 is faster "
                "than the peer.")

@@ -14,7 +14,7 @@ cmake --build "$build" --target sets_benchmark -j2
 
 json="$build/benchmarks/results.json"
 echo "Load before the run: $(uptime)"
-"$build/benchmarks/sets_benchmark" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
+"$build/benchmarks/sets_benchmark" --benchmark_repetitions=7 --benchmark_min_time=0.2 \
     --benchmark_display_aggregates_only=true --benchmark_out="$json" \
     --benchmark_out_format=json "$@"
 # The "Window" section, written by benchmarks/run_window.sh, stays at the end.
