@@ -1,5 +1,7 @@
 #include "OmniumTestUnit1.h"
 
+#include "Application.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <random>
 
 using Omniums::TarrSet;
@@ -381,10 +384,17 @@ private:
     int busyBefore;
 };
 
+/// Runs the handlers that an event or signal of the toolkit started; their error is held for
+/// the application's notify rather than thrown through the toolkit.
 template <class Handler>
 void dispatch(Handler handler) {
-    HandlerRun run;
-    handler();
+    try {
+        HandlerRun run;
+        handler();
+    } catch (...) {
+        if (!Application::holdError(std::current_exception()))
+            throw;
+    }
 }
 
 } // namespace
@@ -558,36 +568,38 @@ TForm1::~TForm1() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        HandlerRun run;
-        if (watched == Edit1) {
-            std::uint16_t code = virtualKey(key->key());
-            Edit1KeyDown(Edit1, code, key->modifiers());
-        }
-        for (const QChar typed : typedCharacters(key)) {
-            char16_t character = typed.unicode();
-            if (watched == Edit6)
-                Edit6KeyPress(Edit6, character);
-            else if (watched == Button4)
-                Button4KeyPress(Button4, character);
-            else if (watched == Edit2)
-                Edit2KeyPress(Edit2, character);
-            else if (watched == Edit5)
-                Edit5KeyPress(Edit5, character);
-        }
+        dispatch([&] {
+            if (watched == Edit1) {
+                std::uint16_t code = virtualKey(key->key());
+                Edit1KeyDown(Edit1, code, key->modifiers());
+            }
+            for (const QChar typed : typedCharacters(key)) {
+                char16_t character = typed.unicode();
+                if (watched == Edit6)
+                    Edit6KeyPress(Edit6, character);
+                else if (watched == Button4)
+                    Button4KeyPress(Button4, character);
+                else if (watched == Edit2)
+                    Edit2KeyPress(Edit2, character);
+                else if (watched == Edit5)
+                    Edit5KeyPress(Edit5, character);
+            }
+        });
     } else if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const auto* widget = static_cast<QWidget*>(watched);
         if (mouse->button() == Qt::LeftButton &&
             widget->rect().contains(mouse->position().toPoint())) {
-            HandlerRun run;
-            if (watched == Label5)
-                Label5Click(Label5);
-            else if (watched == Label8)
-                Label8Click(Label8);
-            else if (watched == Label13)
-                Label13Click(Label13);
-            else if (watched == Label14)
-                Label14Click(Label14);
+            dispatch([&] {
+                if (watched == Label5)
+                    Label5Click(Label5);
+                else if (watched == Label8)
+                    Label8Click(Label8);
+                else if (watched == Label13)
+                    Label13Click(Label13);
+                else if (watched == Label14)
+                    Label14Click(Label14);
+            });
         }
     }
     return QWidget::eventFilter(watched, event); // the key or click goes on to the control
@@ -598,15 +610,16 @@ void TForm1::onFocusChanged(QWidget* old, QWidget* now) {
     // focus taken by a message box or another window, and given back, is neither.
     if (!isAncestorOf(old) || !isAncestorOf(now))
         return;
-    HandlerRun run;
-    if (old == Edit6)
-        Edit6Exit(Edit6);
-    else if (old == Edit2)
-        Edit2Exit(Edit2);
-    else if (old == Edit5)
-        Edit5Exit(Edit5);
-    if (now == Edit1)
-        Edit1Enter(Edit1);
+    dispatch([&] {
+        if (old == Edit6)
+            Edit6Exit(Edit6);
+        else if (old == Edit2)
+            Edit2Exit(Edit2);
+        else if (old == Edit5)
+            Edit5Exit(Edit5);
+        if (now == Edit1)
+            Edit1Enter(Edit1);
+    });
 }
 
 // ---- Start-up, working range, "HALT!" -------------------------------------------------------
@@ -695,11 +708,16 @@ void appendReport(const QString& entry) {
 void showMessageBox(const std::u16string& text) {
     QString shown = fromU16(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), shown,
-                    QMessageBox::Ok, Form1);
-    box.setTextFormat(Qt::PlainText);
+    // Deleted once the event loop has control again rather than at once, so that whoever
+    // still holds the box or its button from its time on the screen (the focus it had) can
+    // look at it until then.
+    const std::unique_ptr<QMessageBox, void (*)(QMessageBox*)> box(
+        new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), shown,
+                        QMessageBox::Ok, Form1),
+        [](QMessageBox* shownBox) { shownBox->deleteLater(); });
+    box->setTextFormat(Qt::PlainText);
     WaitForUser waiting;
-    box.exec();
+    box->exec();
 }
 
 // ---- Single-set actions ---------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QTest>
+#include <QTextBlock>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +43,9 @@ const Step steps[] = {
     {"[0..1048575]", "Enter in Edit2 holding \"[0..1048575]\""},
     {"byte form 8,192 values", "Enter in Edit5 holding \"(85, 85, ... 85)\", 8,192 values"},
     {"scroll top to bottom", "vertical scroll bar of Memo1 from 0 to its maximum"},
+    {"scroll to the longest line",
+     "vertical scroll bar of Memo1 from its maximum to the first line of the member list of "
+     "[0..1048575] (8.3 million characters), never shown before"},
 };
 
 /// Lets every posted event run, then paints the whole window at once; what the user would see.
@@ -143,6 +147,16 @@ Run runOnce(const std::vector<bool>& wanted, const QString& grabDirectory) {
                 QScrollBar* bar = f.Memo1->verticalScrollBar();
                 bar->setValue(bar->maximum());
             });
+
+    measure(
+        [&] { f.Memo1->verticalScrollBar()->setValue(f.Memo1->verticalScrollBar()->maximum()); },
+        [&] {
+            QTextBlock longest = f.Memo1->document()->firstBlock();
+            for (QTextBlock b = longest; b.isValid(); b = b.next())
+                if (b.length() > longest.length())
+                    longest = b;
+            f.Memo1->verticalScrollBar()->setValue(longest.firstLineNumber());
+        });
 
     run.characters = f.Memo1->document()->characterCount();
     run.blocks = f.Memo1->document()->blockCount();
