@@ -7,15 +7,41 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("OmniumTest"));
 }
 
+namespace {
+
+int notifyDepth = 0;
+std::exception_ptr heldError;
+
+} // namespace
+
+bool Application::holdError(std::exception_ptr error) {
+    if (notifyDepth == 0 || qobject_cast<Application*>(qApp) == nullptr)
+        return false;
+    heldError = std::move(error);
+    return true;
+}
+
 bool Application::notify(QObject* receiver, QEvent* event) {
     std::optional<std::u16string> text;
     try {
-        return QApplication::notify(receiver, event);
+        ++notifyDepth;
+        bool result = false;
+        try {
+            result = QApplication::notify(receiver, event);
+        } catch (...) {
+            --notifyDepth;
+            throw;
+        }
+        --notifyDepth;
+        if (heldError)
+            std::rethrow_exception(std::exchange(heldError, nullptr));
+        return result;
     } catch (const Omniums::ConversionError& error) {
         // what() is UTF-8 and may have lost lone surrogates; message() is exact.
         text = error.message();
