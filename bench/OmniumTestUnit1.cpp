@@ -449,6 +449,7 @@ void TForm1::setupLeftHalf() {
     auto* report = new QTextDocument(Memo1);
     report->setDocumentLayout(new ReportLayout(report, Memo1->viewport()));
     report->setDefaultFont(Memo1->font());
+    report->documentLayout()->setPaintDevice(Memo1->viewport()); // as for the view's own one
     Memo1->setDocument(report);
     Memo1->setPlainText(QStringLiteral("Tests results"));
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
