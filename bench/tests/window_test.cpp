@@ -384,7 +384,7 @@ TEST_F(BenchTest, AMessageBoxTakingTheFocusIsNoExitOfTheField) {
         showMessageBox(text);
     });
     // Closes every box that appears, as the user would with its OK button.
-    QWidget* focusDuringBox = nullptr;
+    bool boxHadTheFocus = false;
     QString boxTitle, boxText;
     int boxes = 0;
     QTimer closer;
@@ -393,7 +393,9 @@ TEST_F(BenchTest, AMessageBoxTakingTheFocusIsNoExitOfTheField) {
         if (!box || !box->isVisible())
             return;
         if (++boxes == 1) {
-            focusDuringBox = QApplication::focusWidget();
+            // Read while the box is open: the focus widget is one of its buttons.
+            const QWidget* focus = QApplication::focusWidget();
+            boxHadTheFocus = focus != nullptr && !Form1->isAncestorOf(focus);
             boxTitle = box->windowTitle();
             boxText = box->text();
         }
@@ -405,9 +407,8 @@ TEST_F(BenchTest, AMessageBoxTakingTheFocusIsNoExitOfTheField) {
     pressEnter(Form1->Edit6);
 
     closer.stop();
-    ASSERT_NE(focusDuringBox, nullptr);
     EXPECT_EQ(boxes, 1);
-    EXPECT_FALSE(Form1->isAncestorOf(focusDuringBox)); // the box really had the focus
+    EXPECT_TRUE(boxHadTheFocus);
     EXPECT_EQ(boxTitle, "OmniumTest");
     EXPECT_EQ(boxText, "z is not a number!");
     // The offscreen platform has no window manager to give the focus back; do as one would.
