@@ -24,20 +24,7 @@ inline void storeWord(std::uint8_t* bytes, std::uint64_t word) {
 }
 
 /// Members among the first count bytes.
-inline std::uint64_t popcountBytes(const std::uint8_t* bytes, std::size_t count) {
-    // Four sums, so that each addition need not wait for the one before.
-    std::uint64_t sums[4] = {};
-    std::size_t i = 0;
-    for (; i + 32 <= count; i += 32)
-        for (std::size_t k = 0; k < 4; ++k)
-            sums[k] += static_cast<std::uint64_t>(std::popcount(loadWord(bytes + i + 8 * k)));
-    std::uint64_t total = sums[0] + sums[1] + sums[2] + sums[3];
-    for (; i + 8 <= count; i += 8)
-        total += static_cast<std::uint64_t>(std::popcount(loadWord(bytes + i)));
-    for (; i < count; ++i)
-        total += static_cast<std::uint64_t>(std::popcount(bytes[i]));
-    return total;
-}
+std::uint64_t popcountBytes(const std::uint8_t* bytes, std::size_t count);
 
 /// Whether the bytes [from, to) are all zero.
 inline bool allZero(const std::uint8_t* bytes, std::size_t from, std::size_t to) {

@@ -3,9 +3,83 @@
 #include "detail.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define OMNIUMS_AVX2_POPCOUNT 1
+#endif
+
 namespace Omniums {
+
+namespace detail {
+
+namespace {
+
+#ifdef OMNIUMS_AVX2_POPCOUNT
+bool hasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+/// Members among count bytes, count a multiple of 32: 32 bytes a step, each nibble counted by a
+/// byte shuffle, the byte counts summed for up to 31 steps (at most 248 each) and then per lane.
+__attribute__((target("avx2"))) std::uint64_t popcountAvx2(const std::uint8_t* bytes,
+                                                           std::size_t count) {
+    const __m256i nibbleCounts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
+                                                  1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i lowNibbles = _mm256_set1_epi8(0x0F);
+    __m256i lanes = _mm256_setzero_si256();
+    std::size_t i = 0;
+    while (i < count) {
+        __m256i byteSums = _mm256_setzero_si256();
+        for (int step = 0; step < 31 && i < count; ++step, i += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+            const __m256i low = _mm256_and_si256(v, lowNibbles);
+            const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibbles);
+            byteSums =
+                _mm256_add_epi8(byteSums, _mm256_add_epi8(_mm256_shuffle_epi8(nibbleCounts, low),
+                                                          _mm256_shuffle_epi8(nibbleCounts, high)));
+        }
+        lanes = _mm256_add_epi64(lanes, _mm256_sad_epu8(byteSums, _mm256_setzero_si256()));
+    }
+    return static_cast<std::uint64_t>(_mm256_extract_epi64(lanes, 0)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(lanes, 1)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(lanes, 2)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(lanes, 3));
+}
+#endif
+
+} // namespace
+
+std::uint64_t popcountBytes(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t total = 0;
+    std::size_t i = 0;
+#ifdef OMNIUMS_AVX2_POPCOUNT
+    // Short spans are not worth the setup.
+    if (count >= 256 && hasAvx2()) {
+        i = count - count % 32;
+        total = popcountAvx2(bytes, i);
+    }
+#endif
+    // Four sums, so that each addition need not wait for the one before.
+    std::uint64_t sums[4] = {};
+    for (; i + 32 <= count; i += 32)
+        for (std::size_t k = 0; k < 4; ++k)
+            sums[k] += static_cast<std::uint64_t>(std::popcount(loadWord(bytes + i + 8 * k)));
+    total += sums[0] + sums[1] + sums[2] + sums[3];
+    for (; i + 8 <= count; i += 8)
+        total += static_cast<std::uint64_t>(std::popcount(loadWord(bytes + i)));
+    for (; i < count; ++i)
+        total += static_cast<std::uint64_t>(std::popcount(bytes[i]));
+    return total;
+}
+
+} // namespace detail
 
 void memberPlace(std::uint32_t n, std::uint32_t& mask, std::uint32_t& byteIndex) {
     byteIndex = n >> 3;
