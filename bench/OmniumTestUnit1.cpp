@@ -50,7 +50,10 @@ const QString groupBoxHint =
                    "this parameters stated in the left edit window");
 
 QString fromU16(const std::u16string& text) {
-    return QString::fromStdU16String(text);
+    // Unit for unit: fromStdU16String drops a leading U+FEFF and byte-swaps the rest after a
+    // leading U+FFFE, and a message may begin with the character the user typed.
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
 }
 
 void message(const QString& text) {

@@ -470,6 +470,27 @@ TEST_F(BenchTest, ErrorsEscapingAHandlerAreShownAndTheLoopGoesOn) {
     EXPECT_EQ(messages, expected);
 }
 
+// Typing U+FEFF or U+FFFE into "Clear set" gives a message that begins with that character.
+TEST_F(BenchTest, AMessageBoxShowsATextThatBeginsWithAByteOrderMarkUnitForUnit) {
+    for (const std::u16string& text :
+         {std::u16string(u"\uFEFF  255"), std::u16string(u"\uFFFE  254")}) {
+        QString shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        closer.start(10);
+        showMessageBox(text);
+        closer.stop();
+        EXPECT_EQ(shown, QString(reinterpret_cast<const QChar*>(text.data()),
+                                 static_cast<qsizetype>(text.size())));
+    }
+}
+
 TEST_F(BenchTest, ARangeErrorOfAHandlerIsShownThroughTheEventLoop) {
     typeInto(Form1->Edit6, "70000");
     QCoreApplication::postEvent(
