@@ -87,7 +87,10 @@ Outcome model(const std::u16string& text, std::size_t setLength) {
 Outcome library(const std::u16string& text, std::size_t setLength) {
     Outcome out{TarrSet(setLength, 0xA5), 0, u"-", {}};
     try {
-        const ByteFormReading reading = readByteForm(QString::fromStdU16String(text), out.set);
+        const ByteFormReading reading =
+            readByteForm(QString(reinterpret_cast<const QChar*>(text.data()),
+                                 static_cast<qsizetype>(text.size())),
+                         out.set);
         out.count = reading.count;
         if (reading.refusedRun)
             out.refused = reading.refusedRun->toStdU16String();
