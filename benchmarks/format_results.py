@@ -309,6 +309,12 @@ def main():
                        f"{duration(ours)} | {duration(ref)} | {show_ratio(ratio(ours, ref))} | "
                        + (f"{peer_name} {duration(peer)} | {show_ratio(ratio(ours, peer))} |"
                           if big else "– | – |"))
+    ones = get("memory", "256MiB+1", "any", "memset_ones")
+    if ones is not None:
+        out.append("")
+        out.append(f"One memset of the same 268,435,456 bytes with 0xFF instead of 0 (the bytes "
+                   f"of the full range): {duration(ones)}; \"[0..2147483647]\" kept / that: "
+                   f"{show_ratio(ratio(get('OmniumConstructor', 'range', 'reused', 'ours'), ones))}.")
     out.append("")
     out.append("Memory limit rows: " + ", ".join(
         f"{size} memset {duration(get('memory', size, 'any', 'memset'))}, "

@@ -517,6 +517,14 @@ void registerConstructor() {
             benchmark::ClobberMemory();
         }
     })->Unit(benchmark::kMicrosecond);
+    // Filling with ones costs twice as much as zeroing on some machines; a full range is ones.
+    benchmark::RegisterBenchmark("memory/256MiB+1/any/memset_ones", [](benchmark::State& state) {
+        std::vector<std::uint8_t> block(bytes, 1);
+        for (auto _ : state) {
+            std::memset(block.data(), 0xFF, bytes);
+            benchmark::ClobberMemory();
+        }
+    })->Unit(benchmark::kMicrosecond);
     // Fresh memory, as a set that is allocated by the call: page faults, zeroing and release.
     benchmark::RegisterBenchmark("memory/256MiB+1/any/new_memset", [](benchmark::State& state) {
         for (auto _ : state) {
