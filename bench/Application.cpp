@@ -45,6 +45,9 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     } catch (const Omniums::ConversionError& error) {
         // what() is UTF-8 and may have lost lone surrogates; message() is exact.
         text = error.message();
+    } catch (const std::bad_alloc&) {
+        // what() of the standard library names a type, not what happened.
+        text = u"Out of memory";
     } catch (const std::exception& error) {
         text = QString::fromUtf8(error.what()).toStdU16String();
     }

@@ -1,7 +1,7 @@
 // Constructor texts whose set or texts do not fit into the memory: the action fails with
-// std::bad_alloc before it allocates, the top-level display shows it, and the window goes on.
-// Each case runs in a child process whose address space may grow by a fixed amount; the long
-// texts at the field limits run in the process itself.
+// std::bad_alloc before it allocates, the top-level display shows "Out of memory", and the window
+// goes on. Each case runs in a child process whose address space may grow by a fixed amount; the
+// long texts at the field limits run in the process itself.
 #include "window.h"
 
 #include <cstdio>
@@ -100,7 +100,7 @@ TEST_F(SandboxMemory, AMemberListBeyondTheMemoryIsShownAsOutOfMemoryAndTheWindow
         limitGrowthTo(1536 * MiB);
         enterConstructor("[0..2147483639]");
 
-        EXPECT_EQ(messages, std::vector<QString>{"std::bad_alloc"});
+        EXPECT_EQ(messages, std::vector<QString>{"Out of memory"});
         EXPECT_EQ(actionCounter, 1);
         ASSERT_EQ(sandboxSet.size(), 268435455u);
         EXPECT_EQ(sandboxSet.back(), 0xFF);
@@ -118,7 +118,7 @@ TEST_F(SandboxMemory, AByteFormBeyondTheMemoryIsShownAsOutOfMemoryAndTheWindowGo
         limitGrowthTo(1536 * MiB);
         enterConstructor("[2147483639]");
 
-        EXPECT_EQ(messages, std::vector<QString>{"std::bad_alloc"});
+        EXPECT_EQ(messages, std::vector<QString>{"Out of memory"});
         EXPECT_EQ(fields(), (Fields{"[2147483639]", "2147483639", "[2147483639]", ""}));
         EXPECT_EQ(sandboxSet.size(), 268435455u);
         EXPECT_EQ(linesAfter(before),

@@ -450,7 +450,7 @@ TEST_F(BenchTest, ErrorsEscapingAHandlerAreShownAndTheLoopGoesOn) {
         {[] { throw Omniums::OverflowError(); }, "Integer overflow"},
         {[&] { throw Omniums::ConversionError(u"1x" + loneSurrogate.toStdU16String()); },
          "'1x" + loneSurrogate + "' is not a valid integer value"},
-        {[] { throw std::bad_alloc(); }, std::bad_alloc().what()},
+        {[] { throw std::bad_alloc(); }, "Out of memory"},
         {[] { throw std::runtime_error("Access violation"); }, "Access violation"},
     };
     std::vector<QString> expected;
