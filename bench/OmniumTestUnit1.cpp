@@ -1,6 +1,7 @@
 #include "OmniumTestUnit1.h"
 
 #include "Application.h"
+#include "Texts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -49,13 +50,6 @@ const QString groupBoxHint =
     QStringLiteral("Range of collected numbers is here stated automatically and does not depend on "
                    "this parameters stated in the left edit window");
 
-QString fromU16(const std::u16string& text) {
-    // Unit for unit: fromStdU16String drops a leading U+FEFF and byte-swaps the rest after a
-    // leading U+FFFE, and a message may begin with the character the user typed.
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
-}
-
 void message(const QString& text) {
     Omniums::showMessage(text.toStdU16String());
 }
@@ -67,18 +61,6 @@ QString capacityText(std::size_t bytes) {
            QStringLiteral(" sets members.\r\nA numbering of members starts from 0, so the largest "
                           "member will be ") +
            QString::number(capacity - 1) + u'.';
-}
-
-QString membersText(const TarrSet& set) {
-    std::u16string text;
-    Omniums::OmniumMembersText(set, text);
-    return fromU16(text);
-}
-
-QString constructorText(const TarrSet& set) {
-    std::u16string text;
-    Omniums::OmniumToConstructor(set, text);
-    return fromU16(text);
 }
 
 /// The cardinality phrase and the member list, computed in that order.

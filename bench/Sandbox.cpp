@@ -1,6 +1,7 @@
 // The handlers of the "Independent sandbox" group box.
 #include "ByteForm.h"
 #include "OmniumTestUnit1.h"
+#include "Texts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,24 +15,6 @@ namespace {
 constexpr std::size_t workingSize = 8192;
 
 const QString separator = QStringLiteral("\r\n") + QString(59, u'-');
-
-/// The library's text as a QString, a copy whose memory is weighed first.
-QString copied(const std::u16string& text) {
-    Omniums::ensureMemoryFor(text.size() * sizeof(char16_t));
-    return QString::fromStdU16String(text);
-}
-
-QString membersText(const TarrSet& set) {
-    std::u16string text;
-    Omniums::OmniumMembersText(set, text);
-    return copied(text);
-}
-
-QString constructorText(const TarrSet& set) {
-    std::u16string text;
-    Omniums::OmniumToConstructor(set, text);
-    return copied(text);
-}
 
 /// Weighs a report entry of about length characters before it is built: the entry itself and
 /// the report area's copy of it.
@@ -49,7 +32,7 @@ void constructorAction(TForm1& form, const QString& ending) {
     Omniums::OmniumConstructor(cleaned, parsed);
     sandboxSet = std::move(parsed);
     const QString members = membersText(sandboxSet);
-    form.Edit3->setText(QString::fromStdU16String(cleaned));
+    form.Edit3->setText(fromU16(cleaned));
     form.Edit4->setText(constructorText(sandboxSet));
     appendReport(separator);
     weighEntry(given.size() + members.size() + 100);
