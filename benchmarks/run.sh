@@ -20,7 +20,7 @@ echo "Load before the run: $(uptime)"
 # The "Window" section, written by benchmarks/run_window.sh, stays at the end.
 window=""
 [[ -f benchmarks/RESULTS.md ]] && window=$(sed -n '/^## Window$/,$p' benchmarks/RESULTS.md)
-python3 benchmarks/format_results.py "$json" "$build/CMakeCache.txt" benchmarks/analysis.md \
+python3 benchmarks/format_results.py "$json" "$build/CMakeCache.txt" benchmarks/sets_notes.md \
     >benchmarks/RESULTS.md
 [[ -n $window ]] && printf '\n%s\n' "$window" >>benchmarks/RESULTS.md
 echo "Wrote benchmarks/RESULTS.md"
