@@ -1,5 +1,7 @@
 #include "recorder.h"
 
+#include <algorithm>
+#include <bit>
 #include <gtest/gtest.h>
 
 using namespace Omniums;
@@ -116,6 +118,24 @@ TEST_F(Members, CardCountsEveryMember) {
         EXPECT_EQ(cardOmnium(s), expected) << length;
     }
     EXPECT_THROW(cardOmnium(TarrSet{}), RangeError);
+}
+
+TEST_F(Members, CardAgreesWithAByteByByteCountAcrossEveryBlockSize) {
+    // The count runs in blocks of 32 and 8 bytes with a byte tail; every length up to 300 meets
+    // each block edge.
+    std::uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (std::size_t length = 1; length <= 300; ++length) {
+        TarrSet s(length);
+        std::uint32_t expected = 0;
+        for (auto& byte : s) {
+            byte = static_cast<std::uint8_t>(next() >> 16);
+            expected += static_cast<std::uint32_t>(std::popcount(byte));
+        }
+        ASSERT_EQ(cardOmnium(s), expected) << length;
+        std::fill(s.begin(), s.end(), std::uint8_t{255});
+        ASSERT_EQ(cardOmnium(s), 8 * length) << length;
+    }
 }
 
 TEST_F(Members, CardOverflowsAtTheCountingLimit) {
