@@ -210,17 +210,96 @@ bool agree(benchmark::State& state, bool same) {
     return same;
 }
 
-void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) {
-    const std::string tail = std::string("/") + size.name + "/" + patternName(pattern) + "/";
-    const bool huge = size.bytes > (1u << 20);
-    auto reg = [&](const char* routine, const char* impl, Body body) {
-        add(routine + tail + impl, size, pattern, std::move(body));
-    };
+/// The library's routines or the reference model's: the same jobs under the same names.
+struct Routines {
+    std::uint32_t (*cardOmnium)(const TarrSet&);
+    void (*OmniumDifference)(const TarrSet&, const TarrSet&, TarrSet&);
+    void (*OmniumSum)(const TarrSet&, const TarrSet&, TarrSet&);
+    void (*OmniumInterSection)(const TarrSet&, const TarrSet&, TarrSet&);
+    bool (*OmniumsEqual)(const TarrSet&, const TarrSet&);
+    void (*copyOmnium)(TarrSet&, const TarrSet&);
+    void (*emptyOmnium)(TarrSet&);
+    void (*OmniumMembersText)(const TarrSet&, std::u16string&);
+    void (*OmniumToConstructor)(const TarrSet&, std::u16string&);
+};
 
-    reg("cardOmnium", "ours", [](benchmark::State& state, Operands& o) {
+constexpr Routines library{
+    &Omniums::cardOmnium,         &Omniums::OmniumDifference,  &Omniums::OmniumSum,
+    &Omniums::OmniumInterSection, &Omniums::OmniumsEqual,      &Omniums::copyOmnium,
+    &Omniums::emptyOmnium,        &Omniums::OmniumMembersText, &Omniums::OmniumToConstructor};
+
+constexpr Routines referenceModel{
+    &Omniums::reference::cardOmnium,         &Omniums::reference::OmniumDifference,
+    &Omniums::reference::OmniumSum,          &Omniums::reference::OmniumInterSection,
+    &Omniums::reference::OmniumsEqual,       &Omniums::reference::copyOmnium,
+    &Omniums::reference::emptyOmnium,        &Omniums::reference::OmniumMembersText,
+    &Omniums::reference::OmniumToConstructor};
+
+/// Registers every whole-set routine of r as implementation side.
+template <const Routines& r, class Reg>
+void registerSide(const Reg& reg, const char* side, bool withTexts) {
+    reg("cardOmnium", side, [](benchmark::State& state, Operands& o) {
         for (auto _ : state)
-            benchmark::DoNotOptimize(Omniums::cardOmnium(o.a));
+            benchmark::DoNotOptimize(r.cardOmnium(o.a));
     });
+    reg("OmniumDifference", side, [](benchmark::State& state, Operands& o) {
+        for (auto _ : state) {
+            r.OmniumDifference(o.a, o.b, o.r);
+            benchmark::ClobberMemory();
+        }
+    });
+    reg("OmniumSum", side, [](benchmark::State& state, Operands& o) {
+        for (auto _ : state) {
+            r.OmniumSum(o.a, o.b, o.r);
+            benchmark::ClobberMemory();
+        }
+    });
+    reg("OmniumInterSection", side, [](benchmark::State& state, Operands& o) {
+        for (auto _ : state) {
+            r.OmniumInterSection(o.a, o.b, o.r);
+            benchmark::ClobberMemory();
+        }
+    });
+    // Equal operands, so that every byte is compared.
+    reg("OmniumsEqual", side, [](benchmark::State& state, Operands& o) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(r.OmniumsEqual(o.a, o.c));
+    });
+    reg("copyOmnium", side, [](benchmark::State& state, Operands& o) {
+        for (auto _ : state) {
+            r.copyOmnium(o.r, o.a);
+            benchmark::ClobberMemory();
+        }
+    });
+    reg("emptyOmnium", side, [](benchmark::State& state, Operands& o) {
+        for (auto _ : state) {
+            r.emptyOmnium(o.r);
+            benchmark::ClobberMemory();
+        }
+    });
+    if (!withTexts)
+        return;
+    reg("OmniumMembersText", side, [](benchmark::State& state, Operands& o) {
+        std::u16string text;
+        r.OmniumMembersText(o.a, text); // grows text, untimed
+        for (auto _ : state) {
+            r.OmniumMembersText(o.a, text);
+            benchmark::DoNotOptimize(text.data());
+        }
+    });
+    reg("OmniumToConstructor", side, [](benchmark::State& state, Operands& o) {
+        std::u16string text;
+        r.OmniumToConstructor(o.a, text); // grows text, untimed
+        for (auto _ : state) {
+            r.OmniumToConstructor(o.a, text);
+            benchmark::DoNotOptimize(text.data());
+        }
+    });
+}
+
+/// The same jobs done by boost::dynamic_bitset, each checked against the library first.
+template <class Reg>
+void registerBoost(const Reg& reg, bool withTexts) {
     reg("cardOmnium", "boost", [](benchmark::State& state, Operands& o) {
         if (!agree(state, o.ba.count() == Omniums::cardOmnium(o.a)))
             return;
@@ -228,12 +307,6 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
             benchmark::DoNotOptimize(o.ba.count());
     });
 
-    reg("OmniumDifference", "ours", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state) {
-            Omniums::OmniumDifference(o.a, o.b, o.r);
-            benchmark::ClobberMemory();
-        }
-    });
     reg("OmniumDifference", "boost", [](benchmark::State& state, Operands& o) {
         for (auto _ : state) {
             o.br = o.ba;
@@ -243,6 +316,7 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
         Omniums::OmniumDifference(o.a, o.b, o.r);
         agree(state, o.br == toBits(o.r));
     });
+
     reg("OmniumDifference", "boost_inplace", [](benchmark::State& state, Operands& o) {
         o.br = o.ba;
         for (auto _ : state) {
@@ -251,12 +325,6 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
         }
     });
 
-    reg("OmniumSum", "ours", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state) {
-            Omniums::OmniumSum(o.a, o.b, o.r);
-            benchmark::ClobberMemory();
-        }
-    });
     reg("OmniumSum", "boost", [](benchmark::State& state, Operands& o) {
         for (auto _ : state) {
             o.br = o.ba;
@@ -266,6 +334,7 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
         Omniums::OmniumSum(o.a, o.b, o.r);
         agree(state, o.br == toBits(o.r));
     });
+
     reg("OmniumSum", "boost_inplace", [](benchmark::State& state, Operands& o) {
         o.br = o.ba;
         for (auto _ : state) {
@@ -274,12 +343,6 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
         }
     });
 
-    reg("OmniumInterSection", "ours", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state) {
-            Omniums::OmniumInterSection(o.a, o.b, o.r);
-            benchmark::ClobberMemory();
-        }
-    });
     reg("OmniumInterSection", "boost", [](benchmark::State& state, Operands& o) {
         for (auto _ : state) {
             o.br = o.ba;
@@ -289,6 +352,7 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
         Omniums::OmniumInterSection(o.a, o.b, o.r);
         agree(state, o.br == toBits(o.r));
     });
+
     reg("OmniumInterSection", "boost_inplace", [](benchmark::State& state, Operands& o) {
         o.br = o.ba;
         for (auto _ : state) {
@@ -297,22 +361,11 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
         }
     });
 
-    // Equal operands, so that every byte is compared.
-    reg("OmniumsEqual", "ours", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state)
-            benchmark::DoNotOptimize(Omniums::OmniumsEqual(o.a, o.c));
-    });
     reg("OmniumsEqual", "boost", [](benchmark::State& state, Operands& o) {
         for (auto _ : state)
             benchmark::DoNotOptimize(o.ba == o.bc);
     });
 
-    reg("copyOmnium", "ours", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state) {
-            Omniums::copyOmnium(o.r, o.a);
-            benchmark::ClobberMemory();
-        }
-    });
     reg("copyOmnium", "boost", [](benchmark::State& state, Operands& o) {
         for (auto _ : state) {
             o.br = o.ba;
@@ -320,12 +373,6 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
         }
     });
 
-    reg("emptyOmnium", "ours", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state) {
-            Omniums::emptyOmnium(o.r);
-            benchmark::ClobberMemory();
-        }
-    });
     reg("emptyOmnium", "boost", [](benchmark::State& state, Operands& o) {
         for (auto _ : state) {
             o.br.reset();
@@ -333,105 +380,44 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
         }
     });
 
-    // The member list of a dense 256 MiB set would be about 25 GB.
-    if (!(huge && pattern == Pattern::dense)) {
-        reg("OmniumMembersText", "ours", [](benchmark::State& state, Operands& o) {
-            std::u16string text;
-            Omniums::OmniumMembersText(o.a, text); // grows text, untimed
-            for (auto _ : state) {
-                Omniums::OmniumMembersText(o.a, text);
-                benchmark::DoNotOptimize(text.data());
-            }
-        });
-        reg("OmniumMembersText", "boost", [](benchmark::State& state, Operands& o) {
-            std::u16string text;
-            peerMembersText(o.ba, text); // grows text, untimed
-            for (auto _ : state) {
-                peerMembersText(o.ba, text);
-                benchmark::DoNotOptimize(text.data());
-            }
-            std::u16string ours;
-            Omniums::OmniumMembersText(o.a, ours);
-            agree(state, text == ours);
-        });
-        reg("OmniumToConstructor", "ours", [](benchmark::State& state, Operands& o) {
-            std::u16string text;
-            Omniums::OmniumToConstructor(o.a, text); // grows text, untimed
-            for (auto _ : state) {
-                Omniums::OmniumToConstructor(o.a, text);
-                benchmark::DoNotOptimize(text.data());
-            }
-        });
-        reg("OmniumToConstructor", "boost", [](benchmark::State& state, Operands& o) {
-            std::u16string text;
-            peerConstructorText(o.ba, text); // grows text, untimed
-            for (auto _ : state) {
-                peerConstructorText(o.ba, text);
-                benchmark::DoNotOptimize(text.data());
-            }
-            std::u16string ours;
-            Omniums::OmniumToConstructor(o.a, ours);
-            agree(state, text == ours);
-        });
-    }
-
-    if (!withReference)
+    if (!withTexts)
         return;
-    namespace ref = Omniums::reference;
-    reg("cardOmnium", "reference", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state)
-            benchmark::DoNotOptimize(ref::cardOmnium(o.a));
-    });
-    reg("OmniumDifference", "reference", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state) {
-            ref::OmniumDifference(o.a, o.b, o.r);
-            benchmark::ClobberMemory();
-        }
-    });
-    reg("OmniumSum", "reference", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state) {
-            ref::OmniumSum(o.a, o.b, o.r);
-            benchmark::ClobberMemory();
-        }
-    });
-    reg("OmniumInterSection", "reference", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state) {
-            ref::OmniumInterSection(o.a, o.b, o.r);
-            benchmark::ClobberMemory();
-        }
-    });
-    reg("OmniumsEqual", "reference", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state)
-            benchmark::DoNotOptimize(ref::OmniumsEqual(o.a, o.c));
-    });
-    reg("copyOmnium", "reference", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state) {
-            ref::copyOmnium(o.r, o.a);
-            benchmark::ClobberMemory();
-        }
-    });
-    reg("emptyOmnium", "reference", [](benchmark::State& state, Operands& o) {
-        for (auto _ : state) {
-            ref::emptyOmnium(o.r);
-            benchmark::ClobberMemory();
-        }
-    });
-    reg("OmniumMembersText", "reference", [](benchmark::State& state, Operands& o) {
+    reg("OmniumMembersText", "boost", [](benchmark::State& state, Operands& o) {
         std::u16string text;
-        ref::OmniumMembersText(o.a, text); // grows text, untimed
+        peerMembersText(o.ba, text); // grows text, untimed
         for (auto _ : state) {
-            ref::OmniumMembersText(o.a, text);
+            peerMembersText(o.ba, text);
             benchmark::DoNotOptimize(text.data());
         }
+        std::u16string ours;
+        Omniums::OmniumMembersText(o.a, ours);
+        agree(state, text == ours);
     });
-    reg("OmniumToConstructor", "reference", [](benchmark::State& state, Operands& o) {
+
+    reg("OmniumToConstructor", "boost", [](benchmark::State& state, Operands& o) {
         std::u16string text;
-        ref::OmniumToConstructor(o.a, text); // grows text, untimed
+        peerConstructorText(o.ba, text); // grows text, untimed
         for (auto _ : state) {
-            ref::OmniumToConstructor(o.a, text);
+            peerConstructorText(o.ba, text);
             benchmark::DoNotOptimize(text.data());
         }
+        std::u16string ours;
+        Omniums::OmniumToConstructor(o.a, ours);
+        agree(state, text == ours);
     });
+}
+
+void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) {
+    const std::string tail = std::string("/") + size.name + "/" + patternName(pattern) + "/";
+    auto reg = [&](const char* routine, const char* impl, Body body) {
+        add(routine + tail + impl, size, pattern, std::move(body));
+    };
+    // The member list of a dense 256 MiB set would be about 25 GB.
+    const bool withTexts = !(size.bytes > (1u << 20) && pattern == Pattern::dense);
+    registerSide<library>(reg, "ours", withTexts);
+    registerBoost(reg, withTexts);
+    if (withReference)
+        registerSide<referenceModel>(reg, "reference", withTexts);
 }
 
 void registerMemory(const Size& size) {
