@@ -15,5 +15,8 @@ install_missing() {
         "${missing[@]}"
 }
 
-build_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev desktop-file-utils
-                libbenchmark-dev libboost-dev clang-14 libclang-rt-14-dev llvm-14)
+# What building the window takes; the tests add the fuzzers' compiler, the benchmarks' libraries
+# and the desktop entry's checker.
+run_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev)
+test_packages=("${run_packages[@]}" desktop-file-utils libbenchmark-dev libboost-dev clang-14
+               libclang-rt-14-dev llvm-14)

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing "${build_packages[@]}"
+install_missing "${test_packages[@]}"
 
 cmake --preset default
 cmake --build --preset default
