@@ -1,33 +1,24 @@
 #include "OmniumTestUnit1.h"
 
-#include "Application.h"
+#include "Dispatch.h"
 #include "Texts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextLayout>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <random>
 
@@ -208,180 +199,6 @@ void setHint(QWidget* control, const QString& hint) {
         control->setAccessibleName(hint);
 }
 
-/// The report area's layout. A line without blanks gives the toolkit's word wrapping no place
-/// to break, and it then measures the rest of the line again for every screen line: hours for
-/// the longest set-constructor texts. Such a line is broken anywhere instead, in linear time;
-/// every other line wraps at its blanks as before.
-class ReportLayout : public QPlainTextDocumentLayout {
-public:
-    /// view: the widget that the text is wrapped to.
-    ReportLayout(QTextDocument* document, QWidget* view)
-        : QPlainTextDocumentLayout(document), viewport(view) {}
-
-    QRectF blockBoundingRect(const QTextBlock& block) const override {
-        if (block.isValid() && block.layout()->lineCount() == 0 &&
-            document()->defaultTextOption().wrapMode() ==
-                QTextOption::WrapAtWordBoundaryOrAnywhere &&
-            hasLongUnbrokenRun(block))
-            const_cast<ReportLayout*>(this)->layoutAnywhere(block);
-        return QPlainTextDocumentLayout::blockBoundingRect(block);
-    }
-
-private:
-    static bool hasLongUnbrokenRun(const QTextBlock& block) {
-        constexpr qsizetype longRun = 2000;
-        if (block.length() <= longRun)
-            return false;
-        qsizetype run = 0;
-        for (const QChar character : block.text()) {
-            run = character.isSpace() ? 0 : run + 1;
-            if (run > longRun)
-                return true;
-        }
-        return false;
-    }
-
-    /// The toolkit's own steps for a block, with breaks anywhere.
-    void layoutAnywhere(const QTextBlock& block) {
-        QTextDocument* doc = document();
-        const qreal margin = doc->documentMargin();
-        QTextOption option = doc->defaultTextOption();
-        option.setWrapMode(QTextOption::WrapAnywhere);
-        QTextLayout* layout = block.layout();
-        layout->setTextOption(option);
-        // The width that the view gives the layout: its viewport's.
-        const int viewportWidth = viewport ? viewport->width() : 0;
-        const qreal width =
-            (viewportWidth > 0 ? qreal(viewportWidth) : qreal(INT_MAX)) - 2 * margin;
-        qreal height = 0;
-        layout->beginLayout();
-        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-            line.setLeadingIncluded(true);
-            line.setLineWidth(width);
-            line.setPosition(QPointF(margin, height));
-            height += line.height();
-            if (line.leading() < 0)
-                height += qCeil(line.leading());
-        }
-        layout->endLayout();
-        const int linesBefore = doc->lineCount();
-        const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
-        // The view may be in the middle of its own measuring: it hears of the new size later.
-        if (doc->lineCount() != linesBefore && !sizeChangePosted) {
-            sizeChangePosted = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    sizeChangePosted = false;
-                    emit documentSizeChanged(documentSize());
-                },
-                Qt::QueuedConnection);
-        }
-    }
-
-    QPointer<QWidget> viewport;
-    bool sizeChangePosted = false;
-};
-
-// While a handler runs, the report area takes its entries without laying them out; when the
-// handler ends (or a message box is about to show) it lays out what comes into view, once.
-// Otherwise the view would lay out, for each entry, that entry and then the one before again,
-// whether or not either stays in view.
-bool reportPending = false;   // entries appended since the view last caught up
-bool reportFollowEnd = false; // the view showed the end before those entries
-
-void catchUpReport() {
-    if (!reportPending || !Form1)
-        return;
-    reportPending = false;
-    QPlainTextEdit* memo = Form1->Memo1;
-    QAbstractTextDocumentLayout* layout = memo->document()->documentLayout();
-    layout->blockSignals(false);
-    emit layout->documentSizeChanged(layout->documentSize()); // the scroll bars take it in
-    if (reportFollowEnd) {
-        // A visible view measures its way from the old top line to the new one, laying out
-        // every entry in between; with its updates off it just takes the new top line.
-        memo->viewport()->setUpdatesEnabled(false);
-        memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
-        memo->viewport()->setUpdatesEnabled(true);
-    }
-    memo->viewport()->update();
-}
-
-// Handlers running at all (a handler may run inside the modal loop of another's message box),
-// and those started since the innermost message box began to wait: these want the busy cursor.
-int handlersRunning = 0;
-int handlersBusy = 0;
-bool busyCursorShown = false;
-
-/// Puts up the busy cursor, or takes it down, as handlersBusy asks. Only the one cursor that
-/// was put up here is taken down: one that something else set stays.
-void showBusyCursor() {
-    const bool wanted = handlersBusy > 0;
-    if (wanted && !busyCursorShown)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (!wanted && busyCursorShown)
-        QApplication::restoreOverrideCursor();
-    busyCursorShown = wanted;
-}
-
-/// Around every dispatch of a handler: the busy cursor while it runs, and the report area
-/// brought up to date when it ends, also when it ends with an error.
-class HandlerRun {
-public:
-    HandlerRun() {
-        ++handlersRunning;
-        ++handlersBusy;
-        showBusyCursor();
-    }
-    ~HandlerRun() {
-        --handlersRunning;
-        if (--handlersBusy == 0) {
-            try {
-                catchUpReport();
-            } catch (const std::exception&) {
-                // The entries are in the report; only their layout waits for the next paint.
-            }
-        }
-        showBusyCursor();
-    }
-    HandlerRun(const HandlerRun&) = delete;
-    HandlerRun& operator=(const HandlerRun&) = delete;
-};
-
-/// While a message box waits for the user: the report shows what came before it, and the
-/// pointer is the normal one, unless a handler runs from inside the box's loop.
-class WaitForUser {
-public:
-    WaitForUser() : busyBefore(handlersBusy) {
-        catchUpReport();
-        handlersBusy = 0;
-        showBusyCursor();
-    }
-    ~WaitForUser() {
-        handlersBusy = busyBefore;
-        showBusyCursor();
-    }
-    WaitForUser(const WaitForUser&) = delete;
-    WaitForUser& operator=(const WaitForUser&) = delete;
-
-private:
-    int busyBefore;
-};
-
-/// Runs the handlers that an event or signal of the toolkit started; their error is held for
-/// the application's notify rather than thrown through the toolkit.
-template <class Handler>
-void dispatch(Handler handler) {
-    try {
-        HandlerRun run;
-        handler();
-    } catch (...) {
-        if (!Application::holdError(std::current_exception()))
-            throw;
-    }
-}
-
 } // namespace
 
 // ---- The window -----------------------------------------------------------------------------
@@ -431,11 +248,7 @@ void TForm1::setupLeftHalf() {
     setHint(Edit1, QStringLiteral("A number to add or to remove from a set"));
 
     Memo1 = makeControl<QPlainTextEdit>(this, "Memo1", 8, 296, 1337, 393);
-    auto* report = new QTextDocument(Memo1);
-    report->setDocumentLayout(new ReportLayout(report, Memo1->viewport()));
-    report->setDefaultFont(Memo1->font());
-    report->documentLayout()->setPaintDevice(Memo1->viewport()); // as for the view's own one
-    Memo1->setDocument(report);
+    useReportLayout(Memo1);
     Memo1->setPlainText(QStringLiteral("Tests results"));
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -662,33 +475,6 @@ std::uint16_t raiseActionCounter() {
         throw Omniums::OverflowError();
     }
     return ++actionCounter;
-}
-
-void appendReport(const QString& entry) {
-    QPlainTextEdit* memo = Form1->Memo1;
-    if (handlersRunning == 0) {
-        memo->appendPlainText(entry);
-        return;
-    }
-    QTextDocument* document = memo->document();
-    if (!reportPending) {
-        const QScrollBar* bar = memo->verticalScrollBar();
-        reportFollowEnd = memo->isVisible() && bar->value() >= bar->maximum();
-        document->documentLayout()->blockSignals(true);
-        reportPending = true;
-    }
-    // The edit of appendPlainText: a new block at the end in the caret's formats, then the
-    // entry, whose line breaks start further blocks.
-    const QTextCursor caret = memo->textCursor();
-    QTextCursor end(document);
-    end.beginEditBlock();
-    end.movePosition(QTextCursor::End);
-    if (document->isEmpty())
-        end.setCharFormat(caret.charFormat());
-    else
-        end.insertBlock(caret.blockFormat(), caret.charFormat());
-    end.insertText(entry);
-    end.endEditBlock();
 }
 
 void showMessageBox(const std::u16string& text) {
