@@ -2,68 +2,20 @@
 // std::bad_alloc before it allocates, the top-level display shows "Out of memory", and the window
 // goes on. Each case runs in a child process whose address space may grow by a fixed amount; the
 // long texts at the field limits run in the process itself.
+#include "child_process.h"
 #include "window.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <string>
-#include <sys/resource.h>
 
 using Omniums::TarrSet;
 
 namespace {
 
-constexpr std::size_t MiB = std::size_t{1} << 20;
-
-std::size_t mappedNow() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmSize:") {
-            std::size_t kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes * 1024;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
-
-/// Lets the address space grow by headroom at most, from now on.
-void limitGrowthTo(std::size_t headroom) {
-    const rlimit limit{mappedNow() + headroom, RLIM_INFINITY};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) {
-        std::fprintf(stderr, "setrlimit failed\n");
-        std::_Exit(2);
-    }
-}
-
-/// Runs body in a child process and expects it to exit 0, which it does when none of its checks
-/// failed; a failed check is printed by the child.
-template <class Body>
-void expectInChild(Body body) {
-    EXPECT_EXIT(
-        {
-            body();
-            std::fflush(nullptr);
-            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-struct Fields {
-    QString edit2, edit3, edit4, edit5;
-    bool operator==(const Fields&) const = default;
-    friend void PrintTo(const Fields& f, std::ostream* out) {
-        *out << "Edit2 " << f.edit2.left(60).toStdString() << " | Edit3 "
-             << f.edit3.left(60).toStdString() << " | Edit4 " << f.edit4.left(60).toStdString()
-             << " | Edit5 " << f.edit5.left(60).toStdString();
-    }
-};
+using child_process::expectInChild;
+using child_process::limitGrowthTo;
+using child_process::MiB;
+using Fields = SandboxFields;
 
 Fields fields() {
-    return {Form1->Edit2->text(), Form1->Edit3->text(), Form1->Edit4->text(), Form1->Edit5->text()};
+    return sandboxFields();
 }
 
 /// Enter in Edit2 with the given text, the text put in at once.

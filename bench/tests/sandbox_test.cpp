@@ -196,20 +196,9 @@ TEST(ReadByteForm, ThePositionMayNotMovePastCharacter65535) {
 
 class Sandbox : public BenchTest {
 protected:
-    struct Fields {
-        QString edit2, edit3, edit4, edit5;
-        bool operator==(const Fields&) const = default;
-        friend void PrintTo(const Fields& f, std::ostream* out) {
-            *out << "Edit2 " << f.edit2.left(60).toStdString() << " | Edit3 "
-                 << f.edit3.left(60).toStdString() << " | Edit4 " << f.edit4.left(60).toStdString()
-                 << " | Edit5 " << f.edit5.left(60).toStdString();
-        }
-    };
+    using Fields = SandboxFields;
 
-    static Fields fields() {
-        return {Form1->Edit2->text(), Form1->Edit3->text(), Form1->Edit4->text(),
-                Form1->Edit5->text()};
-    }
+    static Fields fields() { return sandboxFields(); }
 
     static void clickLabel(QLabel* label) { clickInto(label); }
 

@@ -56,6 +56,21 @@ inline void pressEnter(QWidget* control) {
     QTest::keyClick(control, Qt::Key_Return);
 }
 
+/// The four fields of the sandbox, compared at once.
+struct SandboxFields {
+    QString edit2, edit3, edit4, edit5;
+    bool operator==(const SandboxFields&) const = default;
+    friend void PrintTo(const SandboxFields& f, std::ostream* out) {
+        *out << "Edit2 " << f.edit2.left(60).toStdString() << " | Edit3 "
+             << f.edit3.left(60).toStdString() << " | Edit4 " << f.edit4.left(60).toStdString()
+             << " | Edit5 " << f.edit5.left(60).toStdString();
+    }
+};
+
+inline SandboxFields sandboxFields() {
+    return {Form1->Edit2->text(), Form1->Edit3->text(), Form1->Edit4->text(), Form1->Edit5->text()};
+}
+
 class BenchTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -5,16 +5,14 @@
 // which maps a large shadow up front. This executable replaces the global operator new to record
 // the largest request since the last reset, so a case can tell "refused before allocating" from
 // "the allocator failed".
+#include "child_process.h"
 #include "recorder.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <new>
-#include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -54,43 +52,14 @@ using namespace Omniums;
 
 namespace {
 
-constexpr std::size_t MiB = std::size_t{1} << 20;
-constexpr std::size_t GiB = std::size_t{1} << 30;
+using child_process::expectInChild;
+using child_process::GiB;
+using child_process::MiB;
 
-std::size_t mappedNow() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmSize:") {
-            std::size_t kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes * 1024;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
-
-/// Lets the address space grow by headroom at most, from now on.
+/// Lets the address space grow by headroom at most, from now on, and forgets earlier requests.
 void limitGrowthTo(std::size_t headroom) {
-    const rlimit limit{mappedNow() + headroom, RLIM_INFINITY};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) {
-        std::fprintf(stderr, "setrlimit failed\n");
-        std::_Exit(2);
-    }
+    child_process::limitGrowthTo(headroom);
     largestRequest = 0;
-}
-
-/// Runs body in a child process and expects it to exit 0, which it does when none of its checks
-/// failed; a failed check is printed by the child.
-template <class Body>
-void expectInChild(Body body) {
-    EXPECT_EXIT(
-        {
-            body();
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 class MemoryLimit : public ::testing::Test {
