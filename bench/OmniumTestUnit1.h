@@ -94,11 +94,21 @@ private:
 
 extern TForm1* Form1;
 
-// Shared state of the bench.
-extern Omniums::TarrSet currentSet;
-extern Omniums::TarrSet sandboxSet;
-extern std::uint16_t actionCounter;
-extern std::uint16_t rangeTop;
+/// Everything the handlers share. A fresh bench starts from `benchState = BenchState{};`.
+struct BenchState {
+    Omniums::TarrSet currentSet;
+    Omniums::TarrSet sandboxSet;
+    std::uint16_t actionCounter = 0;
+    std::uint16_t rangeTop = 7;
+};
+
+extern BenchState benchState;
+
+// The state's parts under the names that the handlers use.
+extern Omniums::TarrSet& currentSet;
+extern Omniums::TarrSet& sandboxSet;
+extern std::uint16_t& actionCounter;
+extern std::uint16_t& rangeTop;
 
 // Free helpers of the unit.
 

@@ -1,4 +1,6 @@
 // The handlers of the "Independent sandbox" group box.
+#include "Sandbox.h"
+
 #include "ByteForm.h"
 #include "OmniumTestUnit1.h"
 #include "Texts.h"
@@ -52,6 +54,15 @@ void constructorAction(TForm1& form, const QString& ending) {
 }
 
 } // namespace
+
+QString constructorHint() {
+    return QStringLiteral("Define a set with set constructor, e.g. like [12..8,9,23]");
+}
+
+QString sandboxHint() {
+    return QStringLiteral("Range of collected numbers is here stated automatically and does not "
+                          "depend on this parameters stated in the left edit window");
+}
 
 void TForm1::Edit2Exit(QObject*) {
     constructorAction(*this, QStringLiteral("\r\n written in the omnium form is: "));

@@ -84,10 +84,7 @@ struct Run {
 };
 
 Run runOnce(const std::vector<bool>& wanted, const QString& grabDirectory) {
-    actionCounter = 0;
-    rangeTop = 7;
-    currentSet.clear();
-    sandboxSet.clear();
+    benchState = BenchState{};
 
     Run run;
     auto form = std::make_unique<TForm1>();

@@ -132,20 +132,15 @@ TEST_F(BusyCursor, IsDownWhileARealMessageBoxWaitsAndUpAgainWhenTheHandlerGoesOn
     // its loop, then OK.
     std::vector<Shape> whileBoxWaits;
     std::vector<Shape> appendsOfNestedHandler;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
+    MessageBoxCloser closer([&](QMessageBox&) {
         whileBoxWaits.push_back(overrideShape());
         const auto before = atAppends.size();
         clickLabel(Form1->Label14);
         appendsOfNestedHandler.assign(atAppends.begin() + static_cast<std::ptrdiff_t>(before),
                                       atAppends.end());
         whileBoxWaits.push_back(overrideShape());
-        box->accept();
+        return true;
     });
-    closer.start(10);
 
     // Something else shows its own cursor all along; the bench leaves it alone.
     QApplication::setOverrideCursor(Qt::CrossCursor);

@@ -673,20 +673,16 @@ TEST_F(Sandbox, RealMessageBoxesTakingTheFocusAreNoExitOfTheField) {
     // Closes every box once it has the focus, as the user would with its OK button. A box
     // that does not get the focus within a second is closed all the same, and noted.
     int boxes = 0, boxesWithoutFocus = 0, waited = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        const bool focused = box->isAncestorOf(QApplication::focusWidget());
+    MessageBoxCloser closer([&](QMessageBox& box) {
+        const bool focused = box.isAncestorOf(QApplication::focusWidget());
         if (!focused && ++waited < 100)
-            return;
+            return false;
         waited = 0;
         ++boxes;
         boxesWithoutFocus += focused ? 0 : 1;
-        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(&box, Qt::Key_Return);
+        return true;
     });
-    closer.start(10);
     const auto giveFocusBack = [] {
         // The offscreen platform has no window manager to do it.
         Form1->activateWindow();

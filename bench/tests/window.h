@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "OmniumTestUnit1.h"
+#include "message_box_closer.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -74,11 +75,8 @@ inline SandboxFields sandboxFields() {
 class BenchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The unit's static start values, for runs of several tests in one process.
-        actionCounter = 0;
-        rangeTop = 7;
-        currentSet.clear();
-        sandboxSet.clear();
+        // The unit's start values, for runs of several tests in one process.
+        benchState = BenchState{};
 
         application = std::make_unique<Application>(argc, argv);
         window = std::make_unique<TForm1>();

@@ -387,21 +387,16 @@ TEST_F(BenchTest, AMessageBoxTakingTheFocusIsNoExitOfTheField) {
     bool boxHadTheFocus = false;
     QString boxTitle, boxText;
     int boxes = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
+    MessageBoxCloser closer([&](QMessageBox& box) {
         if (++boxes == 1) {
             // Read while the box is open: the focus widget is one of its buttons.
             const QWidget* focus = QApplication::focusWidget();
             boxHadTheFocus = focus != nullptr && !Form1->isAncestorOf(focus);
-            boxTitle = box->windowTitle();
-            boxText = box->text();
+            boxTitle = box.windowTitle();
+            boxText = box.text();
         }
-        box->button(QMessageBox::Ok)->click();
+        return true;
     });
-    closer.start(10);
 
     typeInto(Form1->Edit6, "z");
     pressEnter(Form1->Edit6);
@@ -475,15 +470,10 @@ TEST_F(BenchTest, AMessageBoxShowsATextThatBeginsWithAByteOrderMarkUnitForUnit) 
     for (const std::u16string& text :
          {std::u16string(u"\uFEFF  255"), std::u16string(u"\uFFFE  254")}) {
         QString shown;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            shown = box->text();
-            box->button(QMessageBox::Ok)->click();
+        MessageBoxCloser closer([&](QMessageBox& box) {
+            shown = box.text();
+            return true;
         });
-        closer.start(10);
         showMessageBox(text);
         closer.stop();
         EXPECT_EQ(shown, QString(reinterpret_cast<const QChar*>(text.data()),

@@ -1,0 +1,117 @@
+#include "Controls.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <climits>
+
+void fitCaption(QWidget* control, const QString& caption, int room) {
+    QFont font = control->font();
+    for (int stretch = 100; stretch > 50; stretch -= 2) {
+        font.setStretch(stretch);
+        if (QFontMetrics(font).horizontalAdvance(caption) <= room)
+            break;
+    }
+    if (font.stretch() != 100)
+        control->setFont(font);
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, int left, int top, int width, int height,
+                  const QString& caption) {
+    auto* label = makeControl<QLabel>(parent, name, left, top, width, height);
+    label->setText(caption);
+    label->setTextFormat(Qt::PlainText);
+    if (!caption.isEmpty()) {
+        label->setAccessibleName(caption);
+        fitCaption(label, caption, width);
+    }
+    return label;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* edit = makeControl<QLineEdit>(parent, name, left, top, width, height);
+    edit->setMaxLength(INT_MAX); // the default would cut texts at 32767 characters
+    return edit;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, int width, int height,
+                        const QString& caption) {
+    auto* button = makeControl<QPushButton>(parent, name, left, top, width, height);
+    button->setText(caption);
+    button->setAccessibleName(caption);
+    fitCaption(button, caption, width - 8);
+    return button;
+}
+
+void setHint(QWidget* control, const QString& hint) {
+    control->setToolTip(hint);
+    if (control->accessibleName().isEmpty())
+        control->setAccessibleName(hint);
+}
+
+void WrappingButton::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
+std::uint16_t virtualKey(int key) {
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return static_cast<std::uint16_t>(key); // same codes as ASCII
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return static_cast<std::uint16_t>(112 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        return 0;
+    }
+}
+
+QString typedCharacters(const QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return QStringLiteral("\r");
+    return event->text();
+}

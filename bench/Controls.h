@@ -1,0 +1,47 @@
+// The window's controls as the layout table gives them: factories, captions fitted to their
+// room, and the key codes and typed characters that the handlers receive.
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+#include <cstdint>
+
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+
+/// The layout's boxes were measured for a narrower face than this machine may have: a caption
+/// that does not fit its room is squeezed horizontally rather than cut.
+void fitCaption(QWidget* control, const QString& caption, int room);
+
+template <class Control>
+Control* makeControl(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* control = new Control(parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, int left, int top, int width, int height,
+                  const QString& caption);
+QLineEdit* makeEdit(QWidget* parent, const char* name, int left, int top, int width, int height);
+QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, int width, int height,
+                        const QString& caption);
+
+/// The control's tool tip, and its accessible name where it has none yet.
+void setHint(QWidget* control, const QString& hint);
+
+/// A push button whose caption wraps onto several lines when the button is narrow.
+class WrappingButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+/// The virtual key code of a key; 0 where the handlers have no use for it.
+std::uint16_t virtualKey(int key);
+
+/// The characters that a key press types, one 16-bit unit each; Enter types a carriage return.
+QString typedCharacters(const QKeyEvent* event);

@@ -1,0 +1,160 @@
+// The left half's handlers: the working range, "HALT!", and adding, deleting and clearing
+// members of the current set.
+#include "SingleSet.h"
+
+#include "OmniumTestUnit1.h"
+#include "Texts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+using Omniums::TarrSet;
+
+namespace {
+
+void message(const QString& text) {
+    Omniums::showMessage(text.toStdU16String());
+}
+
+/// "Set contains 2 elements: 1, 5\r\nSet constructor: [1,5]" after the given opening.
+QString setReport(const QString& opening) {
+    const QString described = phraseAndMembers(currentSet);
+    return opening + described + QStringLiteral("\r\nSet constructor: ") +
+           constructorText(currentSet);
+}
+
+} // namespace
+
+QString capacityText(std::size_t bytes) {
+    const std::size_t capacity = 8 * bytes;
+    return QStringLiteral("The TarrSet type declared in unit Omniums allows to register ") +
+           QString::number(capacity) +
+           QStringLiteral(" sets members.\r\nA numbering of members starts from 0, so the largest "
+                          "member will be ") +
+           QString::number(capacity - 1) + u'.';
+}
+
+QString phraseAndMembers(const TarrSet& set) {
+    const QString phrase = cardinalityWords(set);
+    return phrase + membersText(set);
+}
+
+// ---- Working range, "HALT!" -----------------------------------------------------------------
+
+void TForm1::Edit6Exit(QObject*) {
+    const QString typed = Edit6->text();
+    const auto value = Omniums::tryStrToInt(typed.toStdU16String());
+    if (!value) {
+        message(typed + QStringLiteral(" is not a number!"));
+        return;
+    }
+    if (*value < 0) {
+        message(QStringLiteral("range should >0, but ") + typed + QStringLiteral(" is not"));
+        return;
+    }
+    // (v div 8 + 1) * 8 - 1 in 32-bit arithmetic, stored into a 16-bit number.
+    const std::int64_t product = (std::int64_t{*value} / 8 + 1) * 8;
+    if (product > INT32_MAX)
+        throw Omniums::OverflowError();
+    const std::int64_t top = product - 1;
+    if (top > UINT16_MAX)
+        throw Omniums::RangeError();
+    rangeTop = static_cast<std::uint16_t>(top);
+    Edit6->setText(QString::number(rangeTop));
+    currentSet.resize((rangeTop + 1u) / 8u);
+    Label4->setText(capacityText(currentSet.size()));
+    Label4->adjustSize();
+}
+
+void TForm1::Edit6KeyPress(QObject*, char16_t& Key) {
+    if (Key == u'\r')
+        Edit6Exit(Edit6);
+}
+
+void TForm1::Button5Click(QObject*) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+// ---- Single-set actions ---------------------------------------------------------------------
+
+int numberFromEdit(QLineEdit* edit, int substitute) {
+    const auto number = Omniums::tryStrToInt(edit->text().toStdU16String());
+    const std::int64_t largest = 8 * static_cast<std::int64_t>(currentSet.size()) - 1;
+    if (number && *number >= 0 && *number <= largest)
+        return *number;
+    if (!number) {
+        message(QStringLiteral("The text does not represent a number!;\r\nAs a substitut 0 will be "
+                               "returned"));
+        edit->setText(QString::number(substitute));
+        return 0;
+    }
+    if (*number < 0) {
+        message(QStringLiteral("The number must be >0!\r\n") + QString::number(substitute) +
+                QStringLiteral(" will be returned instead"));
+        edit->setText(QString::number(substitute));
+        return 0;
+    }
+    message(
+        QStringLiteral("The number should be > 0 and < ") + QString::number(largest) +
+        QStringLiteral("!\r\n instead ") + QString::number(largest) +
+        QStringLiteral(" will be returned.\r\nIncrease the size of the TarrSet type if it is nt "
+                       "enough.\r\nRemember, that enlarging of the type by 1 byte enables "
+                       "enlarging a set by  8 elements"));
+    edit->setText(QString::number(largest));
+    return static_cast<int>(largest);
+}
+
+QString cardinalityWords(const TarrSet& set) {
+    const std::uint32_t count = Omniums::cardOmnium(set);
+    if (count > UINT16_MAX) // the count is kept in 16 bits
+        throw Omniums::RangeError();
+    const char* words = count == 0 ? " elements" : count == 1 ? " element: " : " elements: ";
+    return QString::number(count) + QLatin1String(words);
+}
+
+void TForm1::Edit1Enter(QObject*) {
+    // A line edit selects its whole text whenever it gets the focus by the keyboard.
+    Edit1->clear();
+}
+
+void TForm1::Edit1KeyDown(QObject*, std::uint16_t& Key, Qt::KeyboardModifiers) {
+    if (Key != 13)
+        return;
+    Omniums::emptyOmnium(currentSet);
+    const int number = numberFromEdit(Edit1, 0);
+    Omniums::IncludeToOmnium(currentSet, static_cast<std::uint32_t>(number));
+    appendReport(QStringLiteral("\r\nAction: \"Enter edit\"."));
+    appendReport(QStringLiteral("Set contents - ") + phraseAndMembers(currentSet));
+}
+
+void TForm1::Button2Click(QObject*) {
+    const std::uint16_t action = raiseActionCounter();
+    const int number = numberFromEdit(Edit1, 0);
+    Omniums::IncludeToOmnium(currentSet, static_cast<std::uint32_t>(number));
+    appendReport(QStringLiteral("\r\n") + QString::number(action) +
+                 QStringLiteral(". Action: \"Include\""));
+    appendReport(setReport(QStringLiteral("Set contains ")));
+}
+
+void TForm1::Button3Click(QObject*) {
+    const std::uint16_t action = raiseActionCounter();
+    const int number = numberFromEdit(Edit1, 0);
+    Omniums::excludeFromOmnium(static_cast<std::uint32_t>(number), currentSet);
+    appendReport(QStringLiteral("\r\n") + QString::number(action) +
+                 QStringLiteral(". Action: \"Exclude\""));
+    appendReport(setReport(QStringLiteral("The set contains ")));
+}
+
+void TForm1::Button4Click(QObject*) {
+    const std::uint16_t action = raiseActionCounter();
+    Omniums::emptyOmnium(currentSet);
+    appendReport(setReport(QString::number(action) + QStringLiteral(". EmptySet; Set contains ")));
+}
+
+void TForm1::Button4KeyPress(QObject*, char16_t& Key) {
+    message(QString(QChar(Key)) + QStringLiteral("  ") + QString::number(Key % 256));
+}
