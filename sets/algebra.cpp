@@ -27,29 +27,21 @@ const char16_t* const intersectionMessage =
     u"procedure \"OmniumInterSection\", at least one of data container was not allocated "
     u"RAM\r\nProgram error, turn to the author";
 
-void orBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* r, std::size_t count) {
+/// r[i] := op(a[i], b[i]) for count bytes, a 64-bit word at a time; op works bit by bit, so
+/// the same op serves words and single bytes.
+template <class Op>
+void combineBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* r, std::size_t count,
+                  Op op) {
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8)
-        storeWord(r + i, loadWord(a + i) | loadWord(b + i));
+        storeWord(r + i, op(loadWord(a + i), loadWord(b + i)));
     for (; i < count; ++i)
-        r[i] = static_cast<std::uint8_t>(a[i] | b[i]);
+        r[i] = static_cast<std::uint8_t>(op(std::uint64_t{a[i]}, std::uint64_t{b[i]}));
 }
 
-void andBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* r, std::size_t count) {
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8)
-        storeWord(r + i, loadWord(a + i) & loadWord(b + i));
-    for (; i < count; ++i)
-        r[i] = static_cast<std::uint8_t>(a[i] & b[i]);
-}
-
-void andNotBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* r, std::size_t count) {
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8)
-        storeWord(r + i, loadWord(a + i) & ~loadWord(b + i));
-    for (; i < count; ++i)
-        r[i] = static_cast<std::uint8_t>(a[i] & ~b[i]);
-}
+constexpr auto inEither = [](std::uint64_t a, std::uint64_t b) { return a | b; };
+constexpr auto inBoth = [](std::uint64_t a, std::uint64_t b) { return a & b; };
+constexpr auto inFirstOnly = [](std::uint64_t a, std::uint64_t b) { return a & ~b; };
 
 /// memmove that accepts a null pointer for an empty range.
 void copyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
@@ -75,7 +67,7 @@ void OmniumDifference(const TarrSet& A, const TarrSet& B, TarrSet& R) {
     R.resize(la);
     const std::uint8_t* a = A.data();
     std::uint8_t* r = R.data();
-    andNotBytes(a, B.data(), r, common);
+    combineBytes(a, B.data(), r, common, inFirstOnly);
     copyBytes(r + common, a + common, la - common);
 }
 
@@ -100,23 +92,25 @@ void OmniumSum(const TarrSet& A, const TarrSet& B, TarrSet& R) {
     if (B.empty()) {
         // B is asked only about numbers that A lacks: the first of those below 8 * LR fails,
         // and R holds what was added before it, every number below it.
-        const std::uint64_t f = detail::firstNonMember(a, la, std::uint64_t{lr} * 8);
-        const std::size_t whole = static_cast<std::size_t>(f / 8);
-        std::memset(r, 0xFF, whole);
-        if (whole == lr)
+        const std::uint64_t lacking = detail::firstNonMember(a, la, std::uint64_t{lr} * 8);
+        const auto fullBytes = static_cast<std::size_t>(lacking / 8);
+        std::memset(r, 0xFF, fullBytes);
+        if (fullBytes == lr)
             return;
-        r[whole] = static_cast<std::uint8_t>((1u << (f % 8)) - 1);
-        zeroBytes(r + whole + 1, lr - whole - 1);
+        r[fullBytes] = static_cast<std::uint8_t>((1u << (lacking % 8)) - 1);
+        zeroBytes(r + fullBytes + 1, lr - fullBytes - 1);
         throw RangeError();
     }
 
     const std::uint8_t* b = B.data();
     const std::size_t lb = B.size();
-    const std::size_t both = std::min({la, lb, lr});
-    orBytes(a, b, r, both);
-    const std::size_t oneEnd = std::min(std::max(la, lb), lr);
-    copyBytes(r + both, (la > lb ? a : b) + both, oneEnd - both);
-    zeroBytes(r + oneEnd, lr - oneEnd);
+    // Both operands up to the shorter one's end, then the longer one alone, then nothing; all
+    // within R.
+    const std::size_t common = std::min({la, lb, lr});
+    combineBytes(a, b, r, common, inEither);
+    const std::size_t longerEnd = std::min(std::max(la, lb), lr);
+    copyBytes(r + common, (la > lb ? a : b) + common, longerEnd - common);
+    zeroBytes(r + longerEnd, lr - longerEnd);
 }
 
 void OmniumInterSection(const TarrSet& A, const TarrSet& B, TarrSet& R) {
@@ -125,27 +119,27 @@ void OmniumInterSection(const TarrSet& A, const TarrSet& B, TarrSet& R) {
     const bool aliased = &R == &A || &R == &B;
     const std::size_t la = A.size();
     const std::size_t lb = B.size();
-    const std::size_t n = la < lb ? la : lb;
-    if (n == 0 || n > maxIntersectionBytes || aliased) {
+    const std::size_t length = std::min(la, lb); // the result's
+    if (length == 0 || length > maxIntersectionBytes || aliased) {
         // R is cleared before the operands are read or the message shows; an operand that is R
         // then holds no members.
         zeroBytes(R.data(), R.size());
-        if (n == 0)
+        if (length == 0)
             showMessage(intersectionMessage);
-        if (n > R.capacity())
-            ensureMemoryFor(n);
-        R.resize(n);
-        if (n == 0 || n > maxIntersectionBytes)
-            throw OverflowError(); // 8 * n - 1 in unsigned 32-bit arithmetic
+        if (length > R.capacity())
+            ensureMemoryFor(length);
+        R.resize(length);
+        if (length == 0 || length > maxIntersectionBytes)
+            throw OverflowError(); // 8 * length - 1 in unsigned 32-bit arithmetic
         return;
     }
-    if (n > R.capacity()) {
+    if (length > R.capacity()) {
         // R is cleared before it is sized, also when sizing fails.
         zeroBytes(R.data(), R.size());
-        ensureMemoryFor(n);
+        ensureMemoryFor(length);
     }
-    R.resize(n);
-    andBytes(A.data(), B.data(), R.data(), n);
+    R.resize(length);
+    combineBytes(A.data(), B.data(), R.data(), length, inBoth);
 }
 
 bool OmniumsEqual(const TarrSet& A, const TarrSet& B) {

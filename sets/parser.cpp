@@ -23,15 +23,22 @@ bool isKept(char16_t c) {
 // Texts are measured with a 16-bit counter.
 constexpr std::size_t maxTextLength = 65535;
 
-// Positions travel as 8-bit values: a number's last digit and an excerpt's end.
-constexpr std::int32_t maxPosition = 255;
+// A number's end and an error's excerpt travel as 8-bit values: every number must end, and every
+// refused character stand, within the first 255 characters of the cleaned text.
+constexpr std::size_t maxReach = 255;
+
+/// Fails with the range error when the first length characters reach beyond maxReach.
+void checkReach(std::size_t length) {
+    if (length > maxReach)
+        throw RangeError();
+}
 
 /// The value of a run of digits that is known to be at most 2147483647.
-std::int32_t digitsValue(std::u16string_view digits) {
+std::uint32_t digitsValue(std::u16string_view digits) {
     std::uint32_t value = 0;
     for (char16_t c : digits)
         value = value * 10 + static_cast<std::uint32_t>(c - u'0');
-    return static_cast<std::int32_t>(value);
+    return value;
 }
 
 /// Sets the bits of the members lo to hi (lo <= hi): two edge masks around a run of whole bytes.
@@ -78,49 +85,56 @@ void writeMembers(std::uint8_t* bytes, std::size_t length,
         std::memset(bytes + zeroFrom, 0, length - zeroFrom);
 }
 
+/// The maximal run of digits at the start of text.
+std::u16string_view leadingDigits(std::u16string_view text) {
+    std::size_t length = 0;
+    while (length < text.size() && isDigit(text[length]))
+        ++length;
+    return text.substr(0, length);
+}
+
+/// One call: cleans the text, sizes the result by the largest number, then reads the list from
+/// left to right, remembering the members as ranges until the list has been read to its end.
 class Parser {
 public:
     Parser(std::u16string& text, TarrSet& result) : text_(text), result_(result) {}
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
-    // Whatever ends the call after the sizing step, result leaves with L bytes.
+    // Whatever ends the call after the sizing step, result leaves with its new length.
     ~Parser() { settleResult(); }
 
     void run();
 
 private:
-    std::int32_t maxNumberIn(std::u16string_view s) const;
-    void numberStep();
-    bool commaStep();
-    bool dotStep();
-    void correctSingleDot();
-    void analyseAndAdd();
-    void intoSet();
-    void rangeStep();
+    // The dots read since the last comma, which say what the next number is.
+    enum class Dots {
+        none,      // a single number
+        single,    // a range end whose mark lost a dot: the text gets it back
+        rangeMark, // a range end; any further dot is refused until the next comma
+    };
+
+    static std::size_t largestNumberIn(std::u16string_view text);
+    void readNumber();
+    bool readComma();
+    bool readDot();
+    void insertMissingDot(std::size_t numberStart);
     void refuse(std::u16string_view head, std::u16string_view middle, char16_t shown,
                 std::u16string_view tail);
     void settleResult() noexcept;
 
     std::u16string& text_;
     TarrSet& result_;
-    // result_ still has to be given L bytes, its own kept as far as they fit. Its capacity is
-    // reserved at the sizing step, so that giving them cannot fail later.
+    std::size_t resultLength_ = 0;
+    // result_ still has to be given resultLength_ bytes, its own kept as far as they fit. Its
+    // capacity is reserved at the sizing step, so that giving them cannot fail later.
     bool resultPending_ = false;
 
-    std::int32_t maxNumber = 0;
-    std::int32_t L = 0;
     // The members read so far, as ranges lo..hi (a single number has lo == hi). They are set
-    // into result_ only when the scan ends well: a faulty list leaves result_ unwritten.
+    // into result_ only when the list has been read well: a faulty list leaves result_ unwritten.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> members_;
-    std::size_t textLength = 0;
-    std::int32_t pos = 0;
-    char16_t curChar = 0;
-    char16_t prevChar = 0;
-    std::u16string numberText;
-    std::int32_t dotCount = 0;
-    std::int32_t r1 = 0;
-    std::int32_t r2 = 0;
-    char16_t sepMarker = 0;
+    std::size_t next_ = 0; // the index of the character read next
+    Dots dots_ = Dots::none;
+    std::uint32_t rangeStart_ = 0; // the last number read: a range's start when dots follow
 };
 
 void Parser::run() {
@@ -128,165 +142,124 @@ void Parser::run() {
     text_.erase(std::remove_if(text_.begin(), text_.end(), [](char16_t c) { return !isKept(c); }),
                 text_.end());
 
-    maxNumber = maxNumberIn(text_);
-
-    L = maxNumber / 8 + 1;
+    resultLength_ = largestNumberIn(text_) / 8 + 1;
     // result, where its own bytes do not reach.
-    const auto bytes = static_cast<std::size_t>(L);
-    ensureMemoryFor(result_.capacity() < bytes ? bytes : 0);
-    members_.reserve(maxPosition); // a number ends at each position at most
-    result_.reserve(bytes);
+    ensureMemoryFor(result_.capacity() < resultLength_ ? resultLength_ : 0);
+    members_.reserve(maxReach); // a number ends at each of the first 255 characters at most
+    result_.reserve(resultLength_);
     resultPending_ = true;
 
-    textLength = text_.size();
-    for (pos = 1; pos <= static_cast<std::int32_t>(textLength);) {
-        curChar = text_[static_cast<std::size_t>(pos - 1)];
-        if (isDigit(curChar)) {
-            numberStep();
-        } else if (curChar == u',') {
-            if (!commaStep())
+    // The text may grow while it is read: a missing dot goes in.
+    while (next_ < text_.size()) {
+        const char16_t c = text_[next_];
+        if (isDigit(c)) {
+            readNumber();
+        } else if (c == u',') {
+            if (!readComma())
                 return;
-        } else if (!dotStep()) {
+        } else if (!readDot()) {
             return;
         }
     }
 
     resultPending_ = false;
-    result_.resize(bytes); // within the capacity reserved above
-    writeMembers(result_.data(), bytes, members_);
+    result_.resize(resultLength_); // within the capacity reserved above
+    writeMembers(result_.data(), resultLength_, members_);
 }
 
-std::int32_t Parser::maxNumberIn(std::u16string_view s) const {
-    if (s.size() > maxTextLength)
+std::size_t Parser::largestNumberIn(std::u16string_view text) {
+    if (text.size() > maxTextLength)
         throw RangeError();
-    std::int32_t largest = 0;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (!isDigit(s[i])) {
-            ++i;
+    std::uint32_t largest = 0;
+    while (!text.empty()) {
+        if (!isDigit(text.front())) {
+            text.remove_prefix(1);
             continue;
         }
-        const std::size_t start = i;
-        while (i < s.size() && s[i] == u'0')
-            ++i;
-        const std::size_t significant = i;
-        while (i < s.size() && isDigit(s[i]))
-            ++i;
-        const std::u16string_view run = s.substr(start, i - start);
-        const std::u16string_view digits = s.substr(significant, i - significant);
+        const std::u16string_view run = leadingDigits(text);
+        text.remove_prefix(run.size());
+        const std::u16string_view digits =
+            run.substr(std::min(run.find_first_not_of(u'0'), run.size()));
         std::uint64_t value = 0;
         if (digits.size() <= 10)
             for (char16_t c : digits)
                 value = value * 10 + static_cast<std::uint64_t>(c - u'0');
         if (digits.size() > 10 || value > std::numeric_limits<std::int32_t>::max())
             throw ConversionError(std::u16string(run));
-        largest = std::max(largest, static_cast<std::int32_t>(value));
+        largest = std::max(largest, static_cast<std::uint32_t>(value));
     }
     return largest;
 }
 
-void Parser::numberStep() {
-    while (pos <= static_cast<std::int32_t>(textLength) &&
-           isDigit(text_[static_cast<std::size_t>(pos - 1)])) {
-        numberText += text_[static_cast<std::size_t>(pos - 1)];
-        ++pos;
+void Parser::readNumber() {
+    std::size_t start = next_;
+    const std::u16string_view digits = leadingDigits(std::u16string_view(text_).substr(start));
+    const std::uint32_t number = digitsValue(digits);
+    std::size_t end = start + digits.size();
+    checkReach(end);
+    if (dots_ == Dots::single) {
+        insertMissingDot(start);
+        ++start;
+        ++end;
+        checkReach(end);
     }
-    --pos;
-    curChar = text_[static_cast<std::size_t>(pos - 1)];
-    if (pos > maxPosition)
-        throw RangeError();
-    if (dotCount == 1) {
-        correctSingleDot();
-        // The corrected text has this number one place further on.
-        if (pos > maxPosition)
-            throw RangeError();
-    }
-    analyseAndAdd();
-    prevChar = curChar;
-    ++pos;
+    if (dots_ == Dots::rangeMark)
+        members_.push_back(std::minmax(rangeStart_, number));
+    else
+        members_.emplace_back(number, number);
+    rangeStart_ = number;
+    next_ = end;
 }
 
-bool Parser::commaStep() {
-    if (!isDigit(prevChar)) {
+bool Parser::readComma() {
+    const char16_t previous = text_[next_ - 1]; // the cleaned text starts with a digit
+    if (!isDigit(previous)) {
         refuse(u"Procedure \"OmniumConstructor\" error: Here \"",
-               u"\" Comma can follow digits only! (now it follows the \"", prevChar, u"\")");
+               u"\" Comma can follow digits only! (now it follows the \"", previous, u"\")");
         return false;
     }
-    sepMarker = u'.';
-    numberText.clear();
-    dotCount = 0;
-    prevChar = curChar;
-    ++pos;
+    dots_ = Dots::none;
+    ++next_;
     return true;
 }
 
-bool Parser::dotStep() {
-    if (sepMarker == u',') {
+bool Parser::readDot() {
+    if (dots_ == Dots::rangeMark) {
         refuse(u"OmniumConstructor error: Only digit or comma  is allowed here or too much dots, "
                u"i.e. \"",
-               u"\"! You have written the \"", curChar, u"\"");
+               u"\"! You have written the \"", u'.', u"\"");
         return false;
     }
-    if (prevChar == u',') {
+    if (text_[next_ - 1] == u',') {
         refuse(u"OmniumConstructor error: Only digit is allowed here, i.e. \"",
-               u"\"! You have written the \"", curChar, u"\"");
+               u"\"! You have written the \"", u'.', u"\"");
         return false;
     }
-    if (isDigit(prevChar)) {
-        dotCount = 1;
-        r1 = digitsValue(numberText);
-        numberText.clear();
-        prevChar = curChar;
-    } else {
-        dotCount = 2;
-        sepMarker = u',';
-    }
-    ++pos;
+    // After a digit the first dot, after the first dot the second.
+    dots_ = dots_ == Dots::none ? Dots::single : Dots::rangeMark;
+    ++next_;
     return true;
 }
 
-// A number after a single dot ends a range whose mark lost a dot: the caller's text gets the
-// missing "." and the result is the set of the text so corrected.
-void Parser::correctSingleDot() {
-    const auto firstDigit = static_cast<std::size_t>(pos) - numberText.size();
-    text_.insert(firstDigit, 1, u'.');
+// The number at numberStart follows a single dot: it ends a range whose mark lost a dot. The
+// caller's text gets the missing "." and the result is the set of the text so corrected.
+void Parser::insertMissingDot(std::size_t numberStart) {
+    text_.insert(numberStart, 1, u'.');
     if (text_.size() > maxTextLength) {
         // The corrected text is refused before it is sized, so result stays as it came.
         resultPending_ = false;
         throw RangeError();
     }
-    // The scan goes on over the lengthened text.
-    ++pos;
-    ++textLength;
-    dotCount = 2;
-    sepMarker = u',';
+    dots_ = Dots::rangeMark;
 }
 
-void Parser::analyseAndAdd() {
-    if (dotCount == 2) {
-        r2 = digitsValue(numberText);
-        rangeStep();
-    } else {
-        intoSet();
-    }
-}
-
-void Parser::intoSet() {
-    const auto j = static_cast<std::uint32_t>(digitsValue(numberText));
-    members_.emplace_back(j, j);
-}
-
-void Parser::rangeStep() {
-    const auto [lo, hi] = std::minmax(r1, r2);
-    members_.emplace_back(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi));
-}
-
+// The excerpt is the text up to and including the refused character.
 void Parser::refuse(std::u16string_view head, std::u16string_view middle, char16_t shown,
                     std::u16string_view tail) {
-    if (pos > maxPosition)
-        throw RangeError();
+    const std::size_t excerptLength = next_ + 1;
+    checkReach(excerptLength);
     std::u16string message(head);
-    message.append(text_, 0, static_cast<std::size_t>(pos));
+    message.append(text_, 0, excerptLength);
     message += middle;
     message += shown;
     message += tail;
@@ -298,7 +271,7 @@ void Parser::settleResult() noexcept {
     if (!resultPending_)
         return;
     resultPending_ = false;
-    result_.resize(static_cast<std::size_t>(L));
+    result_.resize(resultLength_);
 }
 
 } // namespace
