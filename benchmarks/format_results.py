@@ -237,7 +237,7 @@ def main():
     out.append("- ours / memory: the routine against `memset` (emptyOmnium) or `memcpy` (all "
                "others) of one set's bytes, the speed limit of the memory. The algebra reads two "
                "sets and writes a third, so 1.5 to 2 × memcpy is the floor there.")
-    out.append("- reference: the step-by-step model of `sets/tests/reference.cpp` (one membership "
+    out.append("- reference: the step-by-step model of `tests/support/reference.cpp` (one membership "
                "test per number), 1KiB and 1MiB only.")
     out.append("- boost (in place): the two-address form, for information only: it writes into "
                "an operand, a different job from R := A op B.")

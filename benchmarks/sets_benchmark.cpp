@@ -7,8 +7,7 @@
 // information), "reference" (the reference model of the tests), "memset" / "memcpy" / "new_memset"
 // (the memory limit on the same number of bytes).
 #include "Omniums.h"
-#include "reference.h"
-#include "reference_parser.h"
+#include "routines.h"
 
 #include <benchmark/benchmark.h>
 #include <bit>
@@ -210,30 +209,9 @@ bool agree(benchmark::State& state, bool same) {
     return same;
 }
 
-/// The library's routines or the reference model's: the same jobs under the same names.
-struct Routines {
-    std::uint32_t (*cardOmnium)(const TarrSet&);
-    void (*OmniumDifference)(const TarrSet&, const TarrSet&, TarrSet&);
-    void (*OmniumSum)(const TarrSet&, const TarrSet&, TarrSet&);
-    void (*OmniumInterSection)(const TarrSet&, const TarrSet&, TarrSet&);
-    bool (*OmniumsEqual)(const TarrSet&, const TarrSet&);
-    void (*copyOmnium)(TarrSet&, const TarrSet&);
-    void (*emptyOmnium)(TarrSet&);
-    void (*OmniumMembersText)(const TarrSet&, std::u16string&);
-    void (*OmniumToConstructor)(const TarrSet&, std::u16string&);
-};
-
-constexpr Routines library{
-    &Omniums::cardOmnium,         &Omniums::OmniumDifference,  &Omniums::OmniumSum,
-    &Omniums::OmniumInterSection, &Omniums::OmniumsEqual,      &Omniums::copyOmnium,
-    &Omniums::emptyOmnium,        &Omniums::OmniumMembersText, &Omniums::OmniumToConstructor};
-
-constexpr Routines referenceModel{
-    &Omniums::reference::cardOmnium,         &Omniums::reference::OmniumDifference,
-    &Omniums::reference::OmniumSum,          &Omniums::reference::OmniumInterSection,
-    &Omniums::reference::OmniumsEqual,       &Omniums::reference::copyOmnium,
-    &Omniums::reference::emptyOmnium,        &Omniums::reference::OmniumMembersText,
-    &Omniums::reference::OmniumToConstructor};
+using Omniums::test::library;
+using Omniums::test::referenceModel;
+using Omniums::test::Routines;
 
 /// Registers every whole-set routine of r as implementation side.
 template <const Routines& r, class Reg>

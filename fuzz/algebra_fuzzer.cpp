@@ -4,28 +4,29 @@
 // Input: byte 0 chooses the aliasing (0: R is a set of its own, 1: R is A, 2: R is B); then for
 // each of A, B and R two bytes of length (high first, modulo 4097) and a fill byte; the rest is
 // the sets' contents in the order A, B, R, the fill byte standing in once it runs out.
-#include "Omniums.h"
-#include "reference.h"
-#include "units.h"
+#include "outcome.h"
+#include "routines.h"
+#include "text.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
-#include <vector>
 
 using namespace Omniums;
+using test::Routines;
 
 namespace {
 
-struct Outcome {
+/// Every set afterwards, the value or text returned, and how the call ended.
+struct Result {
     TarrSet a, b, r;
-    std::vector<std::u16string> messages;
-    std::string error;
     std::string value;   // a Boolean or count result
     std::u16string text; // a text result
+    test::Outcome outcome;
 
-    bool operator==(const Outcome&) const = default;
+    bool operator==(const Result&) const = default;
 };
 
 enum class Op { difference, sum, intersection, equal, members, constructor, card, copy };
@@ -33,99 +34,41 @@ const char* const opNames[] = {"OmniumDifference", "OmniumSum",         "OmniumI
                                "OmniumsEqual",     "OmniumMembersText", "OmniumToConstructor",
                                "cardOmnium",       "copyOmnium"};
 
-struct Library {
-    static void difference(const TarrSet& A, const TarrSet& B, TarrSet& R) {
-        OmniumDifference(A, B, R);
-    }
-    static void sum(const TarrSet& A, const TarrSet& B, TarrSet& R) { OmniumSum(A, B, R); }
-    static void intersection(const TarrSet& A, const TarrSet& B, TarrSet& R) {
-        OmniumInterSection(A, B, R);
-    }
-    static bool equal(const TarrSet& A, const TarrSet& B) { return OmniumsEqual(A, B); }
-    static void members(const TarrSet& S, std::u16string& t) { OmniumMembersText(S, t); }
-    static void constructor(const TarrSet& S, std::u16string& t) { OmniumToConstructor(S, t); }
-    static std::uint32_t card(const TarrSet& S) { return cardOmnium(S); }
-    static void copy(TarrSet& S1, const TarrSet& S2) { copyOmnium(S1, S2); }
-};
-
-struct Model {
-    static void difference(const TarrSet& A, const TarrSet& B, TarrSet& R) {
-        reference::OmniumDifference(A, B, R);
-    }
-    static void sum(const TarrSet& A, const TarrSet& B, TarrSet& R) {
-        reference::OmniumSum(A, B, R);
-    }
-    static void intersection(const TarrSet& A, const TarrSet& B, TarrSet& R) {
-        reference::OmniumInterSection(A, B, R);
-    }
-    static bool equal(const TarrSet& A, const TarrSet& B) { return reference::OmniumsEqual(A, B); }
-    static void members(const TarrSet& S, std::u16string& t) { reference::OmniumMembersText(S, t); }
-    static void constructor(const TarrSet& S, std::u16string& t) {
-        reference::OmniumToConstructor(S, t);
-    }
-    static std::uint32_t card(const TarrSet& S) { return reference::cardOmnium(S); }
-    static void copy(TarrSet& S1, const TarrSet& S2) { reference::copyOmnium(S1, S2); }
-};
-
-template <class Impl>
-Outcome run(Op op, int alias, const TarrSet& A, const TarrSet& B, const TarrSet& R) {
-    Outcome out{A, B, R, {}, {}, {}, u"left as it was"};
+Result run(const Routines& impl, Op op, int alias, const TarrSet& A, const TarrSet& B,
+           const TarrSet& R) {
+    Result out{A, B, R, {}, u"left as it was", {}};
     TarrSet& r = alias == 1 ? out.a : alias == 2 ? out.b : out.r;
-    const MessageHandler previous =
-        setMessageHandler([&out](const std::u16string& m) { out.messages.push_back(m); });
-    try {
+    out.outcome = test::observe([&] {
         switch (op) {
         case Op::difference:
-            Impl::difference(out.a, out.b, r);
-            break;
+            return impl.OmniumDifference(out.a, out.b, r);
         case Op::sum:
-            Impl::sum(out.a, out.b, r);
-            break;
+            return impl.OmniumSum(out.a, out.b, r);
         case Op::intersection:
-            Impl::intersection(out.a, out.b, r);
-            break;
+            return impl.OmniumInterSection(out.a, out.b, r);
         case Op::equal:
-            out.value = Impl::equal(out.a, out.b) ? "true" : "false";
-            break;
+            out.value = impl.OmniumsEqual(out.a, out.b) ? "true" : "false";
+            return;
         case Op::members:
-            Impl::members(out.a, out.text);
-            break;
+            return impl.OmniumMembersText(out.a, out.text);
         case Op::constructor:
-            Impl::constructor(out.a, out.text);
-            break;
+            return impl.OmniumToConstructor(out.a, out.text);
         case Op::card:
-            out.value = std::to_string(Impl::card(out.a));
-            break;
+            out.value = std::to_string(impl.cardOmnium(out.a));
+            return;
         case Op::copy:
-            Impl::copy(r, out.b);
-            break;
+            return impl.copyOmnium(r, out.b);
         }
-    } catch (const RangeError& e) {
-        out.error = std::string("RangeError: ") + e.what();
-    } catch (const OverflowError& e) {
-        out.error = std::string("OverflowError: ") + e.what();
-    } catch (const std::exception& e) {
-        out.error = std::string("other: ") + e.what();
-    }
-    setMessageHandler(previous);
+    });
     return out;
 }
 
-std::string bytes(const TarrSet& s) {
-    std::string out = std::to_string(s.size()) + " bytes:";
-    for (std::size_t i = 0; i < s.size() && i < 48; ++i)
-        out += ' ' + std::to_string(s[i]);
-    return out;
-}
-
-std::string show(const Outcome& o) {
-    std::string s = "\n    A " + bytes(o.a) + "\n    B " + bytes(o.b) + "\n    R " + bytes(o.r) +
-                    "\n    value \"" + o.value + "\" text \"" + fuzz::printable(o.text) + "\"";
-    for (const auto& m : o.messages)
-        s += "\n    message: " + fuzz::printable(m);
-    if (!o.error.empty())
-        s += "\n    error: " + o.error;
-    return s;
+std::string show(const Result& o) {
+    std::ostringstream s;
+    s << "\n    A " << test::bytes(o.a, 48) << "\n    B " << test::bytes(o.b, 48) << "\n    R "
+      << test::bytes(o.r, 48) << "\n    value \"" << o.value << "\" text \""
+      << test::printable(o.text) << "\"\n    " << o.outcome;
+    return s.str();
 }
 
 class Reader {
@@ -168,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool takesR =
             op == Op::difference || op == Op::sum || op == Op::intersection || op == Op::copy;
         const int a = takesR ? alias : 0;
-        const Outcome fast = run<Library>(op, a, A, B, R);
-        const Outcome slow = run<Model>(op, a, A, B, R);
+        const Result fast = run(test::library, op, a, A, B, R);
+        const Result slow = run(test::referenceModel, op, a, A, B, R);
         if (!(fast == slow)) {
             std::fprintf(stderr,
                          "%s (aliasing %d): library and reference model differ\n"

@@ -3,6 +3,8 @@
 // errors of the empty text, an empty or too large run, a value beyond the set and a 16-bit
 // position moved past 65535.
 #include "ByteForm.h"
+#include "outcome.h"
+#include "text.h"
 #include "units.h"
 
 #include <QString>
@@ -62,7 +64,9 @@ Outcome model(const std::u16string& text, std::size_t setLength) {
                 std::string named;
                 for (char16_t c : run)
                     named += static_cast<char>(c);
-                throw Stop{"ConversionError: '" + named + "' is not a valid integer value"};
+                // As the error's description gives it: its 16-bit message, then what().
+                const std::string message = "'" + named + "' is not a valid integer value";
+                throw Stop{"ConversionError: " + message + " / " + message};
             }
             if (value > 255) {
                 out.refused = run;
@@ -94,14 +98,8 @@ Outcome library(const std::u16string& text, std::size_t setLength) {
         out.count = reading.count;
         if (reading.refusedRun)
             out.refused = reading.refusedRun->toStdU16String();
-    } catch (const Omniums::RangeError& e) {
-        out.error = std::string("RangeError: ") + e.what();
-    } catch (const Omniums::OverflowError& e) {
-        out.error = std::string("OverflowError: ") + e.what();
-    } catch (const Omniums::ConversionError& e) {
-        out.error = std::string("ConversionError: ") + e.what();
-    } catch (const std::exception& e) {
-        out.error = std::string("other: ") + e.what();
+    } catch (...) {
+        out.error = Omniums::test::currentError();
     }
     return out;
 }
@@ -119,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!(fast == slow)) {
         auto show = [](const Outcome& o) {
             std::string s = "count " + std::to_string(o.count) + ", refused \"" +
-                            fuzz::printable(o.refused) + "\", error \"" + o.error + "\", bytes";
+                            Omniums::test::printable(o.refused) + "\", error \"" + o.error +
+                            "\", bytes";
             for (std::size_t i = 0; i < o.set.size() && i < 32; ++i)
                 s += ' ' + std::to_string(o.set[i]);
             return s;
@@ -127,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr,
                      "byte-form reader and model differ\n  text: %s\n  set length %zu\n"
                      "  library: %s\n  model:   %s\n",
-                     fuzz::printable(text).c_str(), setLength, show(fast).c_str(),
+                     Omniums::test::printable(text).c_str(), setLength, show(fast).c_str(),
                      show(slow).c_str());
         std::abort();
     }

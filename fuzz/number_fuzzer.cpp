@@ -2,6 +2,7 @@
 // both ends, an optional "+" or "-", then decimal digits, or hexadecimal digits after "$", "x",
 // "X", "0x" or "0X"; anything else, nothing, or a value outside the signed 32-bit range fails.
 #include "Omniums.h"
+#include "text.h"
 #include "units.h"
 
 #include <cstdint>
@@ -57,7 +58,8 @@ std::optional<std::int32_t> model(std::u16string text) {
 }
 
 [[noreturn]] void differ(const std::u16string& text, const std::string& what) {
-    std::fprintf(stderr, "conversion of \"%s\": %s\n", fuzz::printable(text).c_str(), what.c_str());
+    std::fprintf(stderr, "conversion of \"%s\": %s\n", Omniums::test::printable(text).c_str(),
+                 what.c_str());
     std::abort();
 }
 
@@ -84,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (expected)
             differ(text, "strToInt fails, the rules give " + std::to_string(*expected));
         if (e.text() != text || e.message() != u"'" + text + u"' is not a valid integer value")
-            differ(text, "the conversion error names \"" + fuzz::printable(e.text()) + "\"");
+            differ(text,
+                   "the conversion error names \"" + Omniums::test::printable(e.text()) + "\"");
     }
     return 0;
 }

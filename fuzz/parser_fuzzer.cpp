@@ -1,47 +1,21 @@
 // The set-constructor parser on any text, against the step-by-step reference model: the text it
 // leaves, the result's bytes, the messages and the error must all agree.
-#include "Omniums.h"
-#include "reference_parser.h"
+#include "outcome.h"
+#include "routines.h"
+#include "text.h"
 #include "units.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
-#include <vector>
 
 using namespace Omniums;
+using test::Parsed;
+using test::printable;
 
 namespace {
-
-struct Outcome {
-    std::u16string text;
-    TarrSet result;
-    std::vector<std::u16string> messages;
-    std::string error; // kind and text, empty when none
-
-    bool operator==(const Outcome&) const = default;
-};
-
-template <typename Parse>
-Outcome run(Parse parse, const std::u16string& text, const TarrSet& result) {
-    Outcome out{text, result, {}, {}};
-    const MessageHandler previous =
-        setMessageHandler([&out](const std::u16string& m) { out.messages.push_back(m); });
-    try {
-        parse(out.text, out.result);
-    } catch (const RangeError& e) {
-        out.error = std::string("RangeError: ") + e.what();
-    } catch (const OverflowError& e) {
-        out.error = std::string("OverflowError: ") + e.what();
-    } catch (const ConversionError& e) {
-        out.error = "ConversionError: " + fuzz::printable(e.message()) + " / " + e.what();
-    } catch (const std::exception& e) {
-        out.error = std::string("other: ") + e.what();
-    }
-    setMessageHandler(previous);
-    return out;
-}
 
 bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
@@ -76,22 +50,15 @@ std::int64_t largestNumber(const std::u16string& text) {
     return largest;
 }
 
-void report(const char* what, const std::u16string& typed, const Outcome& fast,
-            const Outcome& slow) {
-    auto show = [](const Outcome& o) {
-        std::string s = "text \"" + fuzz::printable(o.text) + "\" bytes";
-        for (std::size_t i = 0; i < o.result.size() && i < 64; ++i)
-            s += ' ' + std::to_string(o.result[i]);
-        if (o.result.size() > 64)
-            s += " ... (" + std::to_string(o.result.size()) + " bytes)";
-        for (const auto& m : o.messages)
-            s += "\n    message: " + fuzz::printable(m);
-        if (!o.error.empty())
-            s += "\n    error: " + o.error;
-        return s;
+void report(const char* what, const std::u16string& typed, const Parsed& fast, const Parsed& slow) {
+    auto show = [](const Parsed& o) {
+        std::ostringstream s;
+        s << "text \"" << printable(o.text) << "\" bytes " << test::bytes(o.result, 64) << "\n    "
+          << o.outcome;
+        return s.str();
     };
     std::fprintf(stderr, "%s\n  typed: %s\n  library:   %s\n  reference: %s\n", what,
-                 fuzz::printable(typed).c_str(), show(fast).c_str(), show(slow).c_str());
+                 printable(typed).c_str(), show(fast).c_str(), show(slow).c_str());
     std::abort();
 }
 
@@ -113,10 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else if (size % 3 == 2)
         given = {0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
 
-    const Outcome fast =
-        run([](std::u16string& t, TarrSet& r) { OmniumConstructor(t, r); }, typed, given);
+    const Parsed fast = test::parse(test::library, typed, given);
     if (largest > 8191) {
-        if (fast.error.empty() && fast.messages.empty() &&
+        if (fast.outcome == test::Outcome{} &&
             fast.result.size() != static_cast<std::size_t>(largest / 8 + 1))
             report("result not sized by the largest number", typed, fast, fast);
         return 0;
@@ -124,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reference deletes one character at a time: hand it long texts cleaned already, which
     // cleaning leaves as they are.
     const std::u16string forModel = typed.size() > 4096 ? clean : typed;
-    const Outcome slow = run(
-        [](std::u16string& t, TarrSet& r) { reference::OmniumConstructor(t, r); }, forModel, given);
+    const Parsed slow = test::parse(test::referenceModel, forModel, given);
     if (!(fast == slow))
         report("library and reference model differ", typed, fast, slow);
     return 0;

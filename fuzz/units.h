@@ -23,23 +23,4 @@ inline std::u16string unitsFrom(const std::uint8_t* data, std::size_t size) {
     return text;
 }
 
-/// Plain ASCII of a text for a finding's report; other units as \uXXXX.
-inline std::string printable(const std::u16string& text, std::size_t limit = 400) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
-        const char16_t c = text[i];
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4)
-                out += hex[(c >> shift) & 0xF];
-        }
-    }
-    if (text.size() > limit)
-        out += "... (" + std::to_string(text.size()) + " units)";
-    return out;
-}
-
 } // namespace fuzz

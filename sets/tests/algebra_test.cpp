@@ -1,4 +1,6 @@
-#include "recorder.h"
+#include "recording_test.h"
+#include "routines.h"
+#include "sets.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 
 using namespace Omniums;
 using Omniums::test::RecordingTest;
+using Omniums::test::setOf;
 
 namespace {
 
@@ -16,14 +19,6 @@ const std::u16string intersectionMessage =
     u"RAM\r\nProgram error, turn to the author";
 
 using Messages = std::vector<std::u16string>;
-
-/// A set of length bytes holding the given members.
-TarrSet setOf(std::size_t length, std::initializer_list<std::uint32_t> members) {
-    TarrSet s(length, 0);
-    for (std::uint32_t n : members)
-        s.at(n / 8) = static_cast<std::uint8_t>(s.at(n / 8) | (1u << (n % 8)));
-    return s;
-}
 
 /// length bytes of a pattern that no result of these tests matches by chance.
 TarrSet junk(std::size_t length) {
@@ -47,7 +42,18 @@ struct AlgebraCase {
     TarrSet a, b, r, expected;
 };
 
-class Algebra : public RecordingTest {};
+class Algebra : public RecordingTest {
+protected:
+    /// Runs routine on each case, R starting as the case's r, and expects the case's result.
+    template <std::size_t N>
+    static void expectResults(test::ResultRoutine routine, const AlgebraCase (&cases)[N]) {
+        for (const auto& c : cases) {
+            TarrSet r = c.r;
+            routine(c.a, c.b, r);
+            EXPECT_EQ(r, c.expected) << c.name;
+        }
+    }
+};
 
 // ---- Difference -----------------------------------------------------------------------------
 
@@ -65,11 +71,7 @@ TEST_F(Algebra, DifferenceHasTheMinuendsLengthAndOnlyItsMembersNotInTheSubtrahen
         {"whole words and a tail", longA, longB, junk(3), longExpected},
         {"disjoint", setOf(9, {70, 71}), setOf(9, {0, 64, 69}), {}, setOf(9, {70, 71})},
     };
-    for (const auto& c : cases) {
-        TarrSet r = c.r;
-        OmniumDifference(c.a, c.b, r);
-        EXPECT_EQ(r, c.expected) << c.name;
-    }
+    expectResults(OmniumDifference, cases);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -96,11 +98,7 @@ TEST_F(Algebra, SumKeepsRsLengthAndCutsTheUnionToIt) {
         {"overlapping words", TarrSet(16, 0x0F), TarrSet(16, 0x30), TarrSet(17, 1),
          withLastByte(TarrSet(17, 0x3F), 0)},
     };
-    for (const auto& c : cases) {
-        TarrSet r = c.r;
-        OmniumSum(c.a, c.b, r);
-        EXPECT_EQ(r, c.expected) << c.name;
-    }
+    expectResults(OmniumSum, cases);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -150,11 +148,7 @@ TEST_F(Algebra, SumNeverAsksBWhenAHoldsEveryNumberBelowRsCapacity) {
         {"A longer than R", TarrSet{0xFF, 0xFF, 0}, {}, junk(2), TarrSet{0xFF, 0xFF}},
         {"whole words", TarrSet(24, 0xFF), {}, junk(24), TarrSet(24, 0xFF)},
     };
-    for (const auto& c : cases) {
-        TarrSet r = c.r;
-        OmniumSum(c.a, c.b, r);
-        EXPECT_EQ(r, c.expected) << c.name;
-    }
+    expectResults(OmniumSum, cases);
     EXPECT_TRUE(messages.empty());
 }
 

@@ -1,65 +1,19 @@
 // The library against the step-by-step reference model on generated inputs: results, lengths,
 // bytes, texts, the messages in order and the error thrown.
 #include "detail.h"
-#include "recorder.h"
-#include "reference.h"
+#include "outcome.h"
+#include "routines.h"
+#include "text.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
 
 using namespace Omniums;
-using Omniums::test::MessageRecorder;
-using Omniums::test::narrow;
+using Omniums::test::observe;
+using Omniums::test::Outcome;
 
 namespace {
-
-/// What a call showed and how it ended.
-struct Outcome {
-    std::vector<std::u16string> messages;
-    std::string error; // empty when the call returned
-
-    bool operator==(const Outcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& o) {
-    out << "{messages:";
-    for (const auto& m : o.messages)
-        out << " \"" << narrow(m) << "\"";
-    return out << "; error: " << (o.error.empty() ? "none" : o.error) << "}";
-}
-
-template <class Call>
-Outcome observe(Call&& call) {
-    MessageRecorder recorder;
-    Outcome outcome;
-    try {
-        call();
-    } catch (const RangeError& e) {
-        outcome.error = std::string("RangeError: ") + e.what();
-    } catch (const OverflowError& e) {
-        outcome.error = std::string("OverflowError: ") + e.what();
-    } catch (const ConversionError& e) {
-        outcome.error = std::string("ConversionError: ") + e.what();
-    } catch (const std::exception& e) {
-        outcome.error = std::string("other: ") + e.what();
-    }
-    outcome.messages = std::move(recorder.messages);
-    return outcome;
-}
-
-std::string hex(const TarrSet& s) {
-    std::string out = "[";
-    out += std::to_string(s.size());
-    out += ']';
-    for (std::uint8_t b : s) {
-        char digits[4];
-        std::snprintf(digits, sizeof digits, " %02x", b);
-        out += digits;
-    }
-    return out;
-}
 
 enum class Pattern { Random, Dense, Sparse, Runs, Zero, Full };
 constexpr Pattern patterns[] = {Pattern::Random, Pattern::Dense, Pattern::Sparse,
@@ -155,33 +109,23 @@ private:
     std::mt19937_64 rng_;
 };
 
-using Routine = void (*)(const TarrSet&, const TarrSet&, TarrSet&);
-
-struct ResultRoutine {
-    const char* name;
-    Routine library, reference;
-};
-
-const ResultRoutine resultRoutines[] = {
-    {"OmniumDifference", Omniums::OmniumDifference, reference::OmniumDifference},
-    {"OmniumSum", Omniums::OmniumSum, reference::OmniumSum},
-    {"OmniumInterSection", Omniums::OmniumInterSection, reference::OmniumInterSection},
-};
-
 TEST(Differential, AlgebraMatchesTheReference) {
     Generator gen(20240611);
     for (int i = 0; i < 4000; ++i) {
         const TarrSet a = gen.set(gen.length());
         const TarrSet b = gen.partner(a);
         const TarrSet r0 = gen.junk();
-        const std::string input = "A " + hex(a) + "\nB " + hex(b) + "\nR " + hex(r0);
-        for (const auto& routine : resultRoutines) {
+        const std::string input =
+            "A " + test::bytes(a) + "\nB " + test::bytes(b) + "\nR " + test::bytes(r0);
+        for (const auto& routine : test::resultRoutines) {
             TarrSet libA = a, libB = b, libR = r0;
             TarrSet refA = a, refB = b, refR = r0;
-            const Outcome lib = observe([&] { routine.library(libA, libB, libR); });
-            const Outcome ref = observe([&] { routine.reference(refA, refB, refR); });
+            const Outcome lib =
+                observe([&] { (test::library.*routine.routine)(libA, libB, libR); });
+            const Outcome ref =
+                observe([&] { (test::referenceModel.*routine.routine)(refA, refB, refR); });
             EXPECT_EQ(lib, ref) << routine.name << "\n" << input;
-            EXPECT_EQ(hex(libR), hex(refR)) << routine.name << "\n" << input;
+            EXPECT_EQ(test::bytes(libR), test::bytes(refR)) << routine.name << "\n" << input;
             EXPECT_EQ(libA, a) << routine.name;
             EXPECT_EQ(libB, b) << routine.name;
         }
@@ -204,10 +148,11 @@ TEST(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
         const TarrSet x = gen.set(gen.length());
         const TarrSet y = gen.partner(x);
         const TarrSet r0 = gen.junk();
-        const std::string input = "X " + hex(x) + "\nY " + hex(y) + "\nR " + hex(r0);
-        for (const auto& routine : resultRoutines) {
+        const std::string input =
+            "X " + test::bytes(x) + "\nY " + test::bytes(y) + "\nR " + test::bytes(r0);
+        for (const auto& routine : test::resultRoutines) {
             for (const Sharing sharing : {RIsA, RIsB, RIsBoth, AIsB}) {
-                const auto run = [&](Routine f, TarrSet& sx, TarrSet& sy, TarrSet& sr) {
+                const auto run = [&](test::ResultRoutine f, TarrSet& sx, TarrSet& sy, TarrSet& sr) {
                     return observe([&] {
                         switch (sharing) {
                         case RIsA:
@@ -223,14 +168,14 @@ TEST(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
                 };
                 TarrSet libX = x, libY = y, libR = r0;
                 TarrSet refX = x, refY = y, refR = r0;
-                const Outcome lib = run(routine.library, libX, libY, libR);
-                const Outcome ref = run(routine.reference, refX, refY, refR);
+                const Outcome lib = run(test::library.*routine.routine, libX, libY, libR);
+                const Outcome ref = run(test::referenceModel.*routine.routine, refX, refY, refR);
                 const std::string where =
                     std::string(routine.name) + ", sharing " + std::to_string(sharing) + "\n";
                 EXPECT_EQ(lib, ref) << where << input;
-                EXPECT_EQ(hex(libX), hex(refX)) << where << input;
-                EXPECT_EQ(hex(libY), hex(refY)) << where << input;
-                EXPECT_EQ(hex(libR), hex(refR)) << where << input;
+                EXPECT_EQ(test::bytes(libX), test::bytes(refX)) << where << input;
+                EXPECT_EQ(test::bytes(libY), test::bytes(refY)) << where << input;
+                EXPECT_EQ(test::bytes(libR), test::bytes(refR)) << where << input;
             }
         }
         if (::testing::Test::HasFailure())
@@ -243,7 +188,7 @@ TEST(Differential, MemberOperationsMatchTheReference) {
     for (int i = 0; i < 3000; ++i) {
         const TarrSet s = gen.set(gen.length());
         const TarrSet other = gen.junk();
-        const std::string input = "S " + hex(s) + "\nother " + hex(other);
+        const std::string input = "S " + test::bytes(s) + "\nother " + test::bytes(other);
         // Numbers near and beyond the capacity, and the extremes.
         const std::uint32_t n = gen.below(8) == 0
                                     ? 4294967295u
@@ -311,7 +256,7 @@ TEST(Differential, TextsMatchTheReference) {
     for (int i = 0; i < 4000; ++i) {
         const TarrSet s = gen.set(gen.length());
         const std::u16string before(gen.below(30), u'x');
-        expectSameTexts(s, before, "S " + hex(s));
+        expectSameTexts(s, before, "S " + test::bytes(s));
         if (::testing::Test::HasFailure())
             return;
     }

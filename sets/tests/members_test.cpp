@@ -1,4 +1,4 @@
-#include "recorder.h"
+#include "recording_test.h"
 
 #include <algorithm>
 #include <bit>

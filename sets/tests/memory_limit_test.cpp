@@ -6,7 +6,7 @@
 // the largest request since the last reset, so a case can tell "refused before allocating" from
 // "the allocator failed".
 #include "child_process.h"
-#include "recorder.h"
+#include "outcome.h"
 
 #include <algorithm>
 #include <atomic>

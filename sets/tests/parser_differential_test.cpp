@@ -1,6 +1,7 @@
 // The parser against its slow reference model on generated texts.
-#include "recorder.h"
-#include "reference_parser.h"
+#include "outcome.h"
+#include "routines.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
@@ -10,57 +11,25 @@
 #include <vector>
 
 using namespace Omniums;
-using Omniums::test::MessageRecorder;
-using Omniums::test::narrow;
+using Omniums::test::Parsed;
+using Omniums::test::printable;
 
 namespace {
 
-struct Outcome {
-    std::u16string text;
-    TarrSet result;
-    std::vector<std::u16string> messages;
-    std::string error; // kind and what(), empty when none
-
-    bool operator==(const Outcome&) const = default;
-};
-
-template <typename Parse>
-Outcome run(Parse parse, const std::u16string& text, const TarrSet& result) {
-    Outcome out{text, result, {}, {}};
-    MessageRecorder recorder;
-    try {
-        parse(out.text, out.result);
-    } catch (const RangeError& e) {
-        out.error = std::string("RangeError: ") + e.what();
-    } catch (const OverflowError& e) {
-        out.error = std::string("OverflowError: ") + e.what();
-    } catch (const ConversionError& e) {
-        out.error = "ConversionError: " + narrow(e.message()) + " / " + e.what();
-    } catch (const std::exception& e) {
-        out.error = std::string("other: ") + e.what();
-    }
-    out.messages = recorder.messages;
-    return out;
+Parsed library(const std::u16string& text, const TarrSet& result) {
+    return test::parse(test::library, text, result);
 }
 
-Outcome library(const std::u16string& text, const TarrSet& result) {
-    return run([](std::u16string& t, TarrSet& r) { OmniumConstructor(t, r); }, text, result);
+Parsed model(const std::u16string& text, const TarrSet& result) {
+    return test::parse(test::referenceModel, text, result);
 }
 
-Outcome model(const std::u16string& text, const TarrSet& result) {
-    return run([](std::u16string& t, TarrSet& r) { reference::OmniumConstructor(t, r); }, text,
-               result);
-}
-
-std::string describe(const Outcome& o) {
+std::string describe(const Parsed& o) {
     std::ostringstream s;
-    s << "text \"" << narrow(o.text) << "\" bytes";
+    s << "text \"" << printable(o.text, test::noLimit) << "\" bytes";
     for (std::uint8_t b : o.result)
         s << ' ' << int{b};
-    for (const auto& m : o.messages)
-        s << "\n  message: " << narrow(m);
-    if (!o.error.empty())
-        s << "\n  error: " << o.error;
+    s << "\n  " << o.outcome;
     return s.str();
 }
 
@@ -178,15 +147,16 @@ TEST(ParserDifferential, LibraryMatchesTheReferenceModel) {
     for (int i = 0; i < 10000; ++i) {
         const std::u16string text = maker.text();
         const TarrSet junk = maker.junk();
-        const Outcome fast = library(text, junk);
-        const Outcome slow = model(text, junk);
-        ASSERT_EQ(fast, slow) << "typed: " << narrow(text) << "\nlibrary:   " << describe(fast)
+        const Parsed fast = library(text, junk);
+        const Parsed slow = model(text, junk);
+        ASSERT_EQ(fast, slow) << "typed: " << printable(text) << "\nlibrary:   " << describe(fast)
                               << "\nreference: " << describe(slow);
-        const bool fine = fast.messages.empty() && fast.error.empty();
+        const test::Outcome& outcome = fast.outcome;
+        const bool fine = outcome.messages.empty() && outcome.error.empty();
         plain += fine;
-        messages += !fast.messages.empty();
-        rangeErrors += fast.error.starts_with("RangeError");
-        conversionErrors += fast.error.starts_with("ConversionError");
+        messages += !outcome.messages.empty();
+        rangeErrors += outcome.error.starts_with("RangeError");
+        conversionErrors += outcome.error.starts_with("ConversionError");
         const bool wasCorrected = fast.text.size() > cleanedLength(text);
         corrected += wasCorrected;
         correctedAndFine += wasCorrected && fine;
@@ -227,8 +197,8 @@ TEST(ParserDifferential, LongestTextsMatchTheReferenceModel) {
     };
     for (const std::u16string& typed : texts) {
         for (const TarrSet& junk : {TarrSet{}, TarrSet{0xAA, 0xBB}}) {
-            const Outcome fast = library(typed, junk);
-            const Outcome slow = model(typed, junk);
+            const Parsed fast = library(typed, junk);
+            const Parsed slow = model(typed, junk);
             EXPECT_EQ(fast, slow) << "typed " << typed.size()
                                   << " characters\nlibrary:   " << describe(fast).substr(0, 300)
                                   << "\nreference: " << describe(slow).substr(0, 300);
@@ -242,9 +212,9 @@ TEST(ParserDifferential, ParsingTheCorrectedTextGivesTheSame) {
     for (int i = 0; i < 4000; ++i) {
         const std::u16string text = maker.text();
         const TarrSet junk = maker.junk();
-        const Outcome first = library(text, junk);
-        const Outcome again = library(first.text, junk);
-        ASSERT_EQ(first, again) << "typed: " << narrow(text) << "\nfirst: " << describe(first)
+        const Parsed first = library(text, junk);
+        const Parsed again = library(first.text, junk);
+        ASSERT_EQ(first, again) << "typed: " << printable(text) << "\nfirst: " << describe(first)
                                 << "\nagain: " << describe(again);
     }
 }

@@ -1,4 +1,6 @@
-#include "recorder.h"
+#include "recording_test.h"
+#include "sets.h"
+#include "text.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -6,8 +8,9 @@
 #include <vector>
 
 using namespace Omniums;
-using Omniums::test::narrow;
+using Omniums::test::printable;
 using Omniums::test::RecordingTest;
+using Omniums::test::setOf;
 
 namespace {
 
@@ -32,13 +35,6 @@ std::u16string repeat(const std::u16string& piece, std::size_t times) {
     for (std::size_t i = 0; i < times; ++i)
         out += piece;
     return out;
-}
-
-TarrSet setOf(std::size_t bytes, const std::vector<std::uint32_t>& members) {
-    TarrSet s(bytes, 0);
-    for (std::uint32_t n : members)
-        s[n / 8] = static_cast<std::uint8_t>(s[n / 8] | (1u << (n % 8)));
-    return s;
 }
 
 std::vector<std::uint32_t> upTo(std::uint32_t from, std::uint32_t to) {
@@ -105,19 +101,17 @@ TEST_F(Parser, CasesFromTypedTextToCleanedTextSetAndMessage) {
         {u"\u0131\u0130\u0661", u"", {}, 1, {}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(narrow(row.typed));
+        SCOPED_TRACE(printable(row.typed));
         messages.clear();
         std::u16string text = row.typed;
         TarrSet result;
         OmniumConstructor(text, result);
-        EXPECT_EQ(narrow(text), narrow(row.after));
         EXPECT_EQ(text, row.after);
         EXPECT_EQ(result, setOf(row.bytes, row.members));
         if (row.message.empty()) {
             EXPECT_TRUE(messages.empty());
         } else {
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(narrow(messages[0]), narrow(row.message));
             EXPECT_EQ(messages[0], row.message);
         }
     }
@@ -165,7 +159,7 @@ TEST_F(Parser, RangesSetEveryMemberBetweenTheirEnds) {
         {u"70,1..2,69..65,0", join({upTo(0, 2), upTo(65, 70)})},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(narrow(c.text));
+        SCOPED_TRACE(printable(c.text));
         std::u16string text = c.text;
         TarrSet result;
         OmniumConstructor(text, result);
@@ -198,7 +192,7 @@ TEST_F(Parser, ResultAfterEachKindOfEnd) {
         {repeat(u"1,", 127) + u"1,,", {0xAA, 0xBB}, {0xAA}, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(narrow(c.text));
+        SCOPED_TRACE(printable(c.text));
         messages.clear();
         std::u16string text = c.text;
         TarrSet result = c.before;
@@ -241,7 +235,7 @@ TEST_F(Parser, PositionsUpTo255PassAndFromThere256Fail) {
         {ones126 + u"1,.", dotAfterCommaMessage(ones126 + u"1,."), 1, ones126 + u"11,.", 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(narrow(c.at255));
+        SCOPED_TRACE(printable(c.at255));
         ASSERT_EQ(c.at255.size(), 255u);
         messages.clear();
         std::u16string text = c.at255;
@@ -299,7 +293,7 @@ TEST_F(Parser, NumbersAbove2147483647FailNamingTheFirstAndLeaveTheSetAlone) {
          u"123456789012345678901234567890"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(narrow(c.typed));
+        SCOPED_TRACE(printable(c.typed));
         std::u16string text = c.typed;
         TarrSet result = {0xAA, 0xBB};
         try {
@@ -308,7 +302,7 @@ TEST_F(Parser, NumbersAbove2147483647FailNamingTheFirstAndLeaveTheSetAlone) {
         } catch (const ConversionError& e) {
             EXPECT_EQ(e.text(), c.named);
             EXPECT_EQ(std::string(e.what()),
-                      "'" + narrow(c.named) + "' is not a valid integer value");
+                      "'" + printable(c.named) + "' is not a valid integer value");
         }
         EXPECT_EQ(text, c.cleaned);
         EXPECT_EQ(result, (TarrSet{0xAA, 0xBB}));

@@ -1,4 +1,5 @@
-#include "recorder.h"
+#include "outcome.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -31,13 +32,13 @@ class NumberConversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(NumberConversion, MatchesTheNumberFieldRules) {
     const auto& c = GetParam();
-    EXPECT_EQ(tryStrToInt(c.text), c.value) << test::narrow(c.text);
+    EXPECT_EQ(tryStrToInt(c.text), c.value) << test::printable(c.text);
     if (c.value) {
         EXPECT_EQ(strToInt(c.text), *c.value);
     } else {
         try {
             strToInt(c.text);
-            ADD_FAILURE() << "no error for " << test::narrow(c.text);
+            ADD_FAILURE() << "no error for " << test::printable(c.text);
         } catch (const ConversionError& e) {
             EXPECT_EQ(e.text(), c.text);
             EXPECT_EQ(e.message(), u"'" + c.text + u"' is not a valid integer value");

@@ -1,22 +1,18 @@
 #include "detail.h"
-#include "recorder.h"
+#include "recording_test.h"
+#include "sets.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
 
 using namespace Omniums;
-using Omniums::test::narrow;
+using Omniums::test::printable;
 using Omniums::test::RecordingTest;
+using Omniums::test::setOf;
 
 namespace {
-
-TarrSet setOf(std::size_t length, std::initializer_list<std::uint32_t> members) {
-    TarrSet s(length, 0);
-    for (std::uint32_t n : members)
-        s.at(n / 8) = static_cast<std::uint8_t>(s.at(n / 8) | (1u << (n % 8)));
-    return s;
-}
 
 TarrSet withRun(std::size_t length, std::uint32_t first, std::uint32_t last) {
     TarrSet s(length, 0);
@@ -62,11 +58,11 @@ TEST_F(SetTexts, BothTextsOfASet) {
         std::u16string text = u"old text";
         if (c.members != nullptr) {
             OmniumMembersText(c.set, text);
-            EXPECT_EQ(narrow(text), narrow(c.members)) << c.name;
+            EXPECT_EQ(text, c.members) << c.name;
         }
         text = u"old text that is longer than the new one";
         OmniumToConstructor(c.set, text);
-        EXPECT_EQ(narrow(text), narrow(c.constructor)) << c.name;
+        EXPECT_EQ(text, c.constructor) << c.name;
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -84,7 +80,7 @@ TEST_F(SetTexts, MemberListOfEveryNumberBelow8000) {
     OmniumMembersText(full, text);
     EXPECT_EQ(text, expected);
     OmniumToConstructor(full, text);
-    EXPECT_EQ(narrow(text), "[0..7999]");
+    EXPECT_EQ(text, u"[0..7999]");
 }
 
 TEST_F(SetTexts, LengthZero) {
@@ -93,7 +89,7 @@ TEST_F(SetTexts, LengthZero) {
     EXPECT_TRUE(text.empty()); // cleared before the failure
     text = u"old";
     OmniumToConstructor(TarrSet{}, text);
-    EXPECT_EQ(narrow(text), "[]");
+    EXPECT_EQ(text, u"[]");
     EXPECT_TRUE(messages.empty());
 }
 
@@ -105,9 +101,9 @@ TEST_F(SetTexts, TheLargestSetWorksAndOneByteMoreOverflows) {
     largest.back() = 0xC0;
     std::u16string text;
     OmniumMembersText(largest, text);
-    EXPECT_EQ(narrow(text), "0, 2147483638, 2147483639");
+    EXPECT_EQ(text, u"0, 2147483638, 2147483639");
     OmniumToConstructor(largest, text);
-    EXPECT_EQ(narrow(text), "[0,2147483638..2147483639]");
+    EXPECT_EQ(text, u"[0,2147483638..2147483639]");
 
     largest.push_back(0);
     text = u"old";
@@ -115,7 +111,7 @@ TEST_F(SetTexts, TheLargestSetWorksAndOneByteMoreOverflows) {
     EXPECT_TRUE(text.empty()); // cleared before the failure
     text = u"old";
     EXPECT_THROW(OmniumToConstructor(largest, text), OverflowError);
-    EXPECT_EQ(narrow(text), "old"); // left as it was
+    EXPECT_EQ(text, u"old"); // left as it was
     EXPECT_TRUE(messages.empty());
 }
 
@@ -129,7 +125,8 @@ TEST(TextLengths, DecimalNumbersAtEveryChangeOfLength) {
         char16_t buffer[12] = {};
         const char16_t* end = detail::writeDecimal(buffer, n);
         EXPECT_EQ(detail::decimalDigits(n), expected.size()) << n;
-        EXPECT_EQ(narrow(std::u16string(buffer, static_cast<std::size_t>(end - buffer))), expected)
+        EXPECT_EQ(std::u16string(buffer, static_cast<std::size_t>(end - buffer)),
+                  std::u16string(expected.begin(), expected.end()))
             << n;
     }
 }
@@ -150,9 +147,10 @@ TEST(TextLengths, MatchTheTextsWritten) {
         std::u16string constructor;
         OmniumMembersText(s, members);
         OmniumToConstructor(s, constructor);
-        EXPECT_EQ(detail::membersTextLength(s.data(), s.size()), members.size()) << narrow(members);
+        EXPECT_EQ(detail::membersTextLength(s.data(), s.size()), members.size())
+            << printable(members);
         EXPECT_EQ(detail::constructorTextLength(s.data(), s.size()), constructor.size())
-            << narrow(constructor);
+            << printable(constructor);
     }
     // The full largest set: a member list of 24,658,692,568 units (numbers 0 to 2147483639,
     // each with its separator), far beyond memory; a constructor text of 16 units.
