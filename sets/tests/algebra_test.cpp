@@ -214,14 +214,28 @@ TEST_F(Algebra, IntersectionWithAnOperandOfLengthZeroShowsItsMessageThenOverflow
     }
 }
 
-TEST_F(Algebra, IntersectionOverflowsWhenItsLastNumberPassesTheUnsignedRange) {
-    // 8 * n - 1 fits an unsigned 32-bit number up to n = 536870911 bytes; beyond, R is left
-    // all zero at the shorter length and the overflow error follows.
-    TarrSet a(536870912, 0);
-    a[0] = 0x0F;
+TEST_F(Algebra, IntersectionAcceptsUpToItsArithmeticLimitAndOverflowsBeyond) {
+    // 8 * n - 1 fits an unsigned 32-bit number up to n = 536870911 bytes: that intersection is
+    // made in full, up to its last number 4294967287.
+    TarrSet a;
+    a.reserve(536870912);
+    a.assign(536870911, 0);
+    a.front() = 0x0F;
+    a.back() = 0x81;
     TarrSet b(536870913, 0);
-    b[0] = 0x3C;
+    b.front() = 0x3C;
+    b[536870910] = 0x80;
     TarrSet r(3, 0xFF);
+    r.reserve(536870912);
+    OmniumInterSection(a, b, r);
+    ASSERT_EQ(r.size(), 536870911u);
+    EXPECT_EQ(r.front(), 0x0C);
+    EXPECT_EQ(r.back(), 0x80);
+    EXPECT_TRUE(std::all_of(r.begin() + 1, r.end() - 1, [](std::uint8_t x) { return x == 0; }));
+
+    // One byte more and R is left all zero at the shorter length, then the overflow error
+    // follows.
+    a.push_back(0);
     EXPECT_THROW(OmniumInterSection(a, b, r), OverflowError);
     EXPECT_EQ(r.size(), 536870912u);
     EXPECT_TRUE(allBytesZero(r));
