@@ -152,6 +152,9 @@ TEST(TextLengths, MatchTheTextsWritten) {
         EXPECT_EQ(detail::constructorTextLength(s.data(), s.size()), constructor.size())
             << printable(constructor);
     }
+}
+
+TEST(TextLengths, OfTheFullLargestSetAreCountedWithoutWritingThem) {
     // The full largest set: a member list of 24,658,692,568 units (numbers 0 to 2147483639,
     // each with its separator), far beyond memory; a constructor text of 16 units.
     const TarrSet full(268435455, 0xFF);
