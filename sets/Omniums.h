@@ -48,10 +48,14 @@ private:
 using MessageHandler = std::function<void(const std::u16string&)>;
 
 /// Installs the handler that showMessage calls and returns the one it replaces. An empty
-/// handler restores the default, which writes the text to standard error.
+/// handler restores the default, which writes the text to standard error. There is one handler
+/// for the whole process. Installing and showing are safe from any thread, but a message
+/// shown while another thread swaps the handler may still reach the one replaced; a handler
+/// called from several threads must be safe for them.
 MessageHandler setMessageHandler(MessageHandler handler);
 
 /// Shows one modal message through the installed handler; returns when the user closed it.
+/// The handler runs outside any lock, so it may itself show a message or replace itself.
 void showMessage(const std::u16string& text);
 
 // ---- Number conversion ----------------------------------------------------------------------

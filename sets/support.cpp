@@ -60,6 +60,9 @@ void writeToStandardError(const std::u16string& text) {
     std::cerr << toUtf8(text) << '\n';
 }
 
+// The one handler of the process; the lock guards swapping and copying it, never a call.
+std::mutex handlerLock;
+
 MessageHandler& installedHandler() {
     static MessageHandler handler = writeToStandardError;
     return handler;
@@ -118,14 +121,21 @@ std::u16string ConversionError::message() const {
 }
 
 MessageHandler setMessageHandler(MessageHandler handler) {
-    MessageHandler previous = std::move(installedHandler());
-    installedHandler() = handler ? std::move(handler) : MessageHandler(writeToStandardError);
-    return previous;
+    if (!handler)
+        handler = writeToStandardError;
+    const std::lock_guard lock(handlerLock);
+    std::swap(installedHandler(), handler);
+    return handler;
 }
 
 void showMessage(const std::u16string& text) {
-    // A copy, so that a handler may replace itself while it runs.
-    MessageHandler handler = installedHandler();
+    // A copy, called outside the lock: a handler may wait for the user, show a message or
+    // replace itself while it runs.
+    MessageHandler handler;
+    {
+        const std::lock_guard lock(handlerLock);
+        handler = installedHandler();
+    }
     handler(text);
 }
 

@@ -108,7 +108,7 @@ TEST_F(MemoryLimit, AConstructorTextTooLongForTheMemoryLeavesTheTextAsItWas) {
 }
 
 TEST_F(MemoryLimit, TheParserRefusesSetsForAHugeLargestNumberWithTheTextCleaned) {
-    // 2147483639 asks for two sets of 268435455 bytes.
+    // 2147483639 asks for a set of 268435455 bytes, more than the limit leaves.
     expectInChild([&] {
         test::MessageRecorder recorder;
         std::u16string text = u"[0..2147483639]";
@@ -132,8 +132,8 @@ TEST_F(MemoryLimit, TheParserRefusesSetsForAHugeLargestNumberWithTheTextCleaned)
     });
 }
 
-// The difference fails at its working copy, before R is touched; the intersection clears R
-// before it sizes it.
+// The difference weighs R's new length before it touches R; the intersection clears R before it
+// sizes it.
 TEST_F(MemoryLimit, ResultsOfTheAlgebraThatCannotGrowFailAtTheirSizingStep) {
     struct Case {
         const char* name;
