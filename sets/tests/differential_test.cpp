@@ -105,6 +105,21 @@ public:
         }
     }
 
+    /// Two operands, often related, a result set as a caller might leave it, and the three
+    /// written out for a failure's message.
+    struct Operands {
+        TarrSet a, b, r;
+        std::string shown;
+    };
+    Operands operands() {
+        Operands o;
+        o.a = set(length());
+        o.b = partner(o.a);
+        o.r = junk();
+        o.shown = "A " + test::bytes(o.a) + "\nB " + test::bytes(o.b) + "\nR " + test::bytes(o.r);
+        return o;
+    }
+
 private:
     std::mt19937_64 rng_;
 };
@@ -112,11 +127,9 @@ private:
 TEST(Differential, AlgebraMatchesTheReference) {
     Generator gen(20240611);
     for (int i = 0; i < 4000; ++i) {
-        const TarrSet a = gen.set(gen.length());
-        const TarrSet b = gen.partner(a);
-        const TarrSet r0 = gen.junk();
-        const std::string input =
-            "A " + test::bytes(a) + "\nB " + test::bytes(b) + "\nR " + test::bytes(r0);
+        const auto operands = gen.operands();
+        const TarrSet &a = operands.a, &b = operands.b, &r0 = operands.r;
+        const std::string& input = operands.shown;
         for (const auto& routine : test::resultRoutines) {
             TarrSet libA = a, libB = b, libR = r0;
             TarrSet refA = a, refB = b, refR = r0;
@@ -145,11 +158,9 @@ TEST(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
     enum Sharing { RIsA, RIsB, RIsBoth, AIsB };
     Generator gen(77);
     for (int i = 0; i < 1500; ++i) {
-        const TarrSet x = gen.set(gen.length());
-        const TarrSet y = gen.partner(x);
-        const TarrSet r0 = gen.junk();
-        const std::string input =
-            "X " + test::bytes(x) + "\nY " + test::bytes(y) + "\nR " + test::bytes(r0);
+        const auto operands = gen.operands(); // shown as A, B and R
+        const TarrSet &x = operands.a, &y = operands.b, &r0 = operands.r;
+        const std::string& input = operands.shown;
         for (const auto& routine : test::resultRoutines) {
             for (const Sharing sharing : {RIsA, RIsB, RIsBoth, AIsB}) {
                 const auto run = [&](test::ResultRoutine f, TarrSet& sx, TarrSet& sy, TarrSet& sr) {
