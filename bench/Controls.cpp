@@ -1,10 +1,14 @@
 #include "Controls.h"
 
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
 #include <climits>
 
 void fitCaption(QWidget* control, const QString& caption, int room) {
@@ -45,6 +49,11 @@ QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, in
     return button;
 }
 
+void writeField(QLineEdit* field, const QString& text) {
+    field->setText(text);
+    field->setCursorPosition(0);
+}
+
 void setHint(QWidget* control, const QString& hint) {
     control->setToolTip(hint);
     if (control->accessibleName().isEmpty())
@@ -59,6 +68,45 @@ void WrappingButton::paintEvent(QPaintEvent*) {
     painter.drawControl(QStyle::CE_PushButton, option);
     painter.setPen(palette().color(QPalette::ButtonText));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
+QPoint insideArea(QPoint wanted, QSize frame, const QRect& available) {
+    const int left = std::min(wanted.x(), available.x() + available.width() - frame.width());
+    const int top = std::min(wanted.y(), available.y() + available.height() - frame.height());
+    return {std::max(left, available.x()), std::max(top, available.y())};
+}
+
+void ScreenBoundMessageBox::showEvent(QShowEvent* event) {
+    QMessageBox::showEvent(event); // gives the box the size of its whole text
+    fitScreen();
+}
+
+void ScreenBoundMessageBox::fitScreen() {
+    // Room for the box's frame as the window manager draws it around the main window.
+    const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    const QSize decoration = main ? main->frameGeometry().size() - main->size() : QSize();
+    const QRect available = screen()->availableGeometry();
+    const QSize room = available.size() - decoration;
+    if (width() <= room.width() && height() <= room.height())
+        return;
+
+    auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    if (label && grid && !findChild<QScrollArea*>()) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+        grid->removeWidget(label);
+        auto* scroller = new QScrollArea(this);
+        scroller->setObjectName(QStringLiteral("messageScroller"));
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setWidgetResizable(true);
+        scroller->setWidget(label);
+        grid->addWidget(scroller, row, column, rows, columns);
+    }
+    setFixedSize(size().boundedTo(room));
+    const QPoint centred = main ? main->geometry().center() - rect().center() : pos();
+    move(insideArea(centred, size() + decoration, available));
 }
 
 std::uint16_t virtualKey(int key) {

@@ -2,7 +2,11 @@
 // room, and the key codes and typed characters that the handlers receive.
 #pragma once
 
+#include <QMessageBox>
+#include <QPoint>
 #include <QPushButton>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 
@@ -28,6 +32,10 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, int left, int top, int wi
 QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, int width, int height,
                         const QString& caption);
 
+/// Writes text into field as a handler does: the text shows from its first character, whatever
+/// its length.
+void writeField(QLineEdit* field, const QString& text);
+
 /// The control's tool tip, and its accessible name where it has none yet.
 void setHint(QWidget* control, const QString& hint);
 
@@ -38,6 +46,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+};
+
+/// The top-left corner nearest to wanted at which a window whose frame has the given size lies
+/// inside available, as far up and left as it must; available's top-left where it is larger.
+QPoint insideArea(QPoint wanted, QSize frame, const QRect& available);
+
+/// A message box that never grows past the available area of its screen: a text too long for
+/// the box scrolls inside it.
+class ScreenBoundMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void fitScreen();
 };
 
 /// The virtual key code of a key; 0 where the handlers have no use for it.

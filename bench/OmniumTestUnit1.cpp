@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -45,12 +46,27 @@ void TForm1::setupWindow() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Omnium - test"));
     QFont windowFont = font();
+    // The face that the layout was measured for, else one with the same widths.
+    windowFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
     windowFont.setPixelSize(11);
     // Latin text needs no shaping; without it long texts lay out in two thirds of the time.
     windowFont.setStyleStrategy(QFont::PreferNoShaping);
     setFont(windowFont);
     resize(1386, 770);
-    move(482, 10);
+    keepOnScreen();
+}
+
+void TForm1::keepOnScreen() {
+    move(insideArea(QPoint(482, 10), frameGeometry().size(), screen()->availableGeometry()));
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    // Only once the window is on the screen is the size of its frame known.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !placedWithFrame) {
+        placedWithFrame = true;
+        keepOnScreen();
+    }
+    QWidget::changeEvent(event);
 }
 
 void TForm1::setupLeftHalf() {
@@ -73,8 +89,7 @@ void TForm1::setupLeftHalf() {
     Label12 = makeLabel(this, "Label12", 408, 112, 72, 13, QStringLiteral("Numbers range"));
 
     Edit1 = makeEdit(this, "Edit1", 24, 112, 105, 21);
-    Edit1->setText(QStringLiteral("Write a number >=0"));
-    Edit1->setCursorPosition(0); // show the prompt from its start
+    writeField(Edit1, QStringLiteral("Write a number >=0"));
     setHint(Edit1, QStringLiteral("A number to add or to remove from a set"));
 
     Memo1 = makeControl<QPlainTextEdit>(this, "Memo1", 8, 296, 1337, 393);
@@ -240,6 +255,8 @@ void TForm1::bindEvents() {
         binding.control->installEventFilter(this);
     for (const auto& binding : labelClicks(*this))
         binding.control->installEventFilter(this);
+    for (const auto& binding : clicks(*this))
+        binding.control->installEventFilter(this); // Enter presses a focused push button
     connect(qApp, &QApplication::focusChanged, this, &TForm1::onFocusChanged);
 }
 
@@ -251,6 +268,15 @@ TForm1::~TForm1() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Tab and Shift+Tab only move the focus.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            return QWidget::eventFilter(watched, event);
+        if (auto* button = qobject_cast<QPushButton*>(watched)) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                button->click();
+                return true;
+            }
+        }
         dispatch([&] {
             if (const KeyDown handler = handlerOf(keyDowns(*this), watched)) {
                 std::uint16_t code = virtualKey(key->key());
@@ -275,9 +301,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::onFocusChanged(QWidget* old, QWidget* now) {
-    // Only a move between two controls of this window leaves one field and enters another;
-    // focus taken by a message box or another window, and given back, is neither.
-    if (!isAncestorOf(old) || !isAncestorOf(now))
+    if (!isAncestorOf(now))
+        return;
+    // The window's first focus enters the control that gets it. After that only a move between
+    // two controls of this window leaves one field and enters another; focus taken by a message
+    // box or another window, and given back, is neither.
+    const bool first = !focusArrived;
+    focusArrived = true;
+    if (!isAncestorOf(old) && !first)
         return;
     dispatch([&] {
         if (const Notification handler = handlerOf(exits(*this), old))
@@ -294,7 +325,7 @@ void TForm1::FormCreate(QObject*) {
     Label4->setText(capacityText(currentSet.size()));
     Label4->adjustSize();
     Edit2->setToolTip(constructorHint());
-    Edit6->setText(QString::number(rangeTop));
+    writeField(Edit6, QString::number(rangeTop));
     GroupBox1->setToolTip(sandboxHint());
     Label109->setText(QString());
     Label110->setText(QString());
@@ -315,8 +346,8 @@ void showMessageBox(const std::u16string& text) {
     // still holds the box or its button from its time on the screen (the focus it had) can
     // look at it until then.
     const std::unique_ptr<QMessageBox, void (*)(QMessageBox*)> box(
-        new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), shown,
-                        QMessageBox::Ok, Form1),
+        new ScreenBoundMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), shown,
+                                  QMessageBox::Ok, Form1),
         [](QMessageBox* shownBox) { shownBox->deleteLater(); });
     box->setTextFormat(Qt::PlainText);
     WaitForUser waiting;

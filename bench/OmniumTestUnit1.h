@@ -83,6 +83,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void setupWindow();
@@ -90,6 +91,11 @@ private:
     void setupSandbox();
     void bindEvents();
     void onFocusChanged(QWidget* old, QWidget* now);
+    /// At 482, 10 where the screen allows it, else moved into the screen's available area.
+    void keepOnScreen();
+
+    bool focusArrived = false;    // the window has had the focus once
+    bool placedWithFrame = false; // kept on the screen with its frame's size known
 };
 
 extern TForm1* Form1;

@@ -2,6 +2,7 @@
 #include "Sandbox.h"
 
 #include "ByteForm.h"
+#include "Controls.h"
 #include "OmniumTestUnit1.h"
 #include "Texts.h"
 
@@ -34,8 +35,8 @@ void constructorAction(TForm1& form, const QString& ending) {
     Omniums::OmniumConstructor(cleaned, parsed);
     sandboxSet = std::move(parsed);
     const QString members = membersText(sandboxSet);
-    form.Edit3->setText(fromU16(cleaned));
-    form.Edit4->setText(constructorText(sandboxSet));
+    writeField(form.Edit3, fromU16(cleaned));
+    writeField(form.Edit4, constructorText(sandboxSet));
     appendReport(separator);
     weighEntry(given.size() + members.size() + 100);
     appendReport(QString::number(actionCounter) +
@@ -48,7 +49,7 @@ void constructorAction(TForm1& form, const QString& ending) {
         Omniums::OmniumConstructor(again, counted);
         appendReport(QStringLiteral("Card set=") + QString::number(Omniums::cardOmnium(counted)));
     }
-    form.Edit5->setText(byteFormText(sandboxSet));
+    writeField(form.Edit5, byteFormText(sandboxSet));
     weighEntry(form.Edit5->text().size());
     appendReport(form.Edit5->text());
 }
@@ -89,13 +90,13 @@ void TForm1::Edit5Exit(QObject*) {
     sandboxSet.resize(reading.count);
 
     const QString constructor = constructorText(sandboxSet);
-    Edit4->setText(constructor);
+    writeField(Edit4, constructor);
     const QString byteForm = byteFormText(sandboxSet);
-    Edit5->setText(byteForm);
+    writeField(Edit5, byteForm);
     weighEntry(byteForm.size());
     appendReport(Edit5->text());
-    Edit2->setText(QString());
-    Edit3->setText(QString());
+    writeField(Edit2, QString());
+    writeField(Edit3, QString());
 
     raiseActionCounter();
     appendReport(QStringLiteral("\r\n") + QString::number(actionCounter) +
@@ -123,11 +124,11 @@ void TForm1::Label8Click(QObject* Sender) {
 }
 
 void TForm1::Label13Click(QObject* Sender) {
-    Edit5->setText(Label13->text());
+    writeField(Edit5, Label13->text());
     Edit5Exit(Sender);
 }
 
 void TForm1::Label14Click(QObject* Sender) {
-    Edit2->setText(Label14->text());
+    writeField(Edit2, Label14->text());
     Edit2Exit(Sender);
 }

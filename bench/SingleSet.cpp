@@ -2,6 +2,7 @@
 // members of the current set.
 #include "SingleSet.h"
 
+#include "Controls.h"
 #include "OmniumTestUnit1.h"
 #include "Texts.h"
 
@@ -63,7 +64,7 @@ void TForm1::Edit6Exit(QObject*) {
     if (top > UINT16_MAX)
         throw Omniums::RangeError();
     rangeTop = static_cast<std::uint16_t>(top);
-    Edit6->setText(QString::number(rangeTop));
+    writeField(Edit6, QString::number(rangeTop));
     currentSet.resize((rangeTop + 1u) / 8u);
     Label4->setText(capacityText(currentSet.size()));
     Label4->adjustSize();
@@ -89,13 +90,13 @@ int numberFromEdit(QLineEdit* edit, int substitute) {
     if (!number) {
         message(QStringLiteral("The text does not represent a number!;\r\nAs a substitut 0 will be "
                                "returned"));
-        edit->setText(QString::number(substitute));
+        writeField(edit, QString::number(substitute));
         return 0;
     }
     if (*number < 0) {
         message(QStringLiteral("The number must be >0!\r\n") + QString::number(substitute) +
                 QStringLiteral(" will be returned instead"));
-        edit->setText(QString::number(substitute));
+        writeField(edit, QString::number(substitute));
         return 0;
     }
     message(
@@ -104,7 +105,7 @@ int numberFromEdit(QLineEdit* edit, int substitute) {
         QStringLiteral(" will be returned.\r\nIncrease the size of the TarrSet type if it is nt "
                        "enough.\r\nRemember, that enlarging of the type by 1 byte enables "
                        "enlarging a set by  8 elements"));
-    edit->setText(QString::number(largest));
+    writeField(edit, QString::number(largest));
     return static_cast<int>(largest);
 }
 

@@ -15,8 +15,9 @@ install_missing() {
         "${missing[@]}"
 }
 
-# What building the window takes; the tests add the fuzzers' compiler, the benchmarks' libraries
-# and the desktop entry's checker.
-run_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev)
+# What building the window takes, with the sans-serif face whose widths its layout was measured
+# for; the tests add the fuzzers' compiler, the benchmarks' libraries, the desktop entry's checker,
+# and an X server with a small window manager for the user paths on a real display.
+run_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev fonts-liberation2)
 test_packages=("${run_packages[@]}" desktop-file-utils libbenchmark-dev libboost-dev clang-14
-               libclang-rt-14-dev llvm-14)
+               libclang-rt-14-dev llvm-14 xvfb xauth evilwm)

@@ -21,7 +21,7 @@ QString tooBig(int largest) {
 } // namespace
 
 TEST_F(BenchTest, AddingThePromptAddsZeroAfterTheNotANumberMessage) {
-    ASSERT_EQ(Form1->Edit1->text(), "Write a number >=0");
+    typeInto(Form1->Edit1, "Write a number >=0");
     clickInto(Form1->Button2);
     EXPECT_EQ(messages, std::vector<QString>{notANumber});
     EXPECT_EQ(Form1->Edit1->text(), "0");
@@ -110,8 +110,11 @@ TEST_F(BenchTest, EnterInTheNumberFieldMakesTheSetHoldThatNumberAlone) {
 }
 
 TEST_F(BenchTest, FocusArrivingInTheNumberFieldEmptiesIt) {
+    // The window's first focus was an enter: the prompt went at start.
+    EXPECT_EQ(Form1->Edit1->text(), "");
+    QTest::keyClicks(Form1->Edit1, "3");
     clickInto(Form1->Memo1);
-    EXPECT_EQ(Form1->Edit1->text(), "Write a number >=0");
+    EXPECT_EQ(Form1->Edit1->text(), "3");
     QTest::keyClick(Form1->Memo1, Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), Form1->Edit1);
     EXPECT_EQ(Form1->Edit1->text(), "");

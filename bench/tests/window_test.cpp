@@ -62,9 +62,9 @@ TEST_F(BenchTest, StartsWithTheStateThatFormCreateGives) {
     EXPECT_EQ(Form1->windowTitle(), "Omnium - test");
     EXPECT_EQ(Form1->size(), QSize(1386, 770));
     EXPECT_EQ(QCoreApplication::applicationName(), "OmniumTest");
-    // The window got the focus without a move between its controls: no enter event ran.
+    // The window's first focus entered Edit1, so its prompt went at once.
     EXPECT_EQ(QApplication::focusWidget(), Form1->Edit1);
-    EXPECT_EQ(Form1->Edit1->text(), "Write a number >=0");
+    EXPECT_EQ(Form1->Edit1->text(), "");
     EXPECT_TRUE(messages.empty());
 }
 
@@ -86,7 +86,8 @@ TEST_F(BenchTest, HasEveryControlOfTheLayout) {
          Form1->Edit1,
          Form1,
          {24, 112, 105, 21},
-         "Write a number >=0",
+         "", // the prompt went with the first focus; OnScreenStart checks it before
+
          "A number to add or to remove from a set"},
         {"Memo1", Form1->Memo1, Form1, {8, 296, 1337, 393}, "Tests results", ""},
         {"Button2",
@@ -383,15 +384,19 @@ TEST_F(BenchTest, AMessageBoxTakingTheFocusIsNoExitOfTheField) {
         messages.push_back(QString::fromStdU16String(text));
         showMessageBox(text);
     });
-    // Closes every box that appears, as the user would with its OK button.
+    // Closes every box that appears, as the user would with its OK button once the box has the
+    // focus; a box that does not get it within a second is closed all the same.
     bool boxHadTheFocus = false;
     QString boxTitle, boxText;
-    int boxes = 0;
+    int boxes = 0, waited = 0;
     MessageBoxCloser closer([&](QMessageBox& box) {
+        // Read while the box is open: the focus widget is one of its buttons.
+        const QWidget* focus = QApplication::focusWidget();
+        const bool focused = focus != nullptr && !Form1->isAncestorOf(focus);
+        if (!focused && ++waited < 100)
+            return false;
         if (++boxes == 1) {
-            // Read while the box is open: the focus widget is one of its buttons.
-            const QWidget* focus = QApplication::focusWidget();
-            boxHadTheFocus = focus != nullptr && !Form1->isAncestorOf(focus);
+            boxHadTheFocus = focused;
             boxTitle = box.windowTitle();
             boxText = box.text();
         }
