@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Takes the README's pictures from the real program under a virtual display, after a few actions
-# of each kind: docs/window.png at scale 1 and docs/window@2x.png at scale 2.
+# of each kind: docs/window.png at scale 1 and docs/window@2x.png at scale 2; and
+# docs/first-number.png, the whole of a 1600 x 900 screen with a window manager after typing 5
+# and Enter at start.
 # Needs a build (tools/run.sh or tools/test.sh) and the Debian packages below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing xvfb xdotool imagemagick
+install_missing xvfb xdotool imagemagick evilwm fonts-liberation2
 
 shoot() { # scale output
     local s=$1 out=$2 display=:77
@@ -42,6 +44,27 @@ shoot() { # scale output
     wait 2>/dev/null || true
 }
 
+first_number() { # output
+    local out=$1 display=:78
+    Xvfb "$display" -screen 0 1600x900x24 >/dev/null 2>&1 &
+    local xvfb=$!
+    sleep 1.5
+    export DISPLAY=$display
+    evilwm -fn fixed >/dev/null 2>&1 &
+    local manager=$!
+    sleep 1
+    build/bench/OmniumTest >/dev/null 2>&1 &
+    local app=$!
+    sleep 2.5 # the window manager activates the new window: the keys go to its first field
+    xdotool type --delay 40 5
+    xdotool key Return
+    sleep 1
+    import -window root "$out"
+    kill "$app" "$manager" "$xvfb" 2>/dev/null || true
+    wait 2>/dev/null || true
+}
+
 mkdir -p docs
 shoot 1 docs/window.png
 shoot 2 docs/window@2x.png
+first_number docs/first-number.png
