@@ -46,7 +46,7 @@ void TForm1::setupWindow() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Omnium - test"));
     QFont windowFont = font();
-    // The face that the layout was measured for, else one with the same widths.
+    // The face that the layout was measured for, else a narrow sans-serif face that Debian has.
     windowFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
     windowFont.setPixelSize(11);
     // Latin text needs no shaping; without it long texts lay out in two thirds of the time.
