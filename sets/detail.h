@@ -3,10 +3,12 @@
 
 #include "Omniums.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace Omniums::detail {
 
@@ -84,9 +86,16 @@ void forEachMember(const std::uint8_t* bytes, std::size_t length, Visit&& visit)
 }
 
 /// Calls visit(first, last) for every maximal run of consecutive members, ascending; a single
-/// member is a run with first == last. Skips zero words, finds run ends on inverted words.
+/// member is a run with first == last. Skips zero words, finds run ends on inverted words. A
+/// visit that returns a Boolean stops the walk by returning false.
 template <class Visit>
 void forEachRun(const std::uint8_t* bytes, std::size_t length, Visit&& visit) {
+    const auto report = [&visit](std::uint64_t first, std::uint64_t last) {
+        if constexpr (std::is_same_v<decltype(visit(first, last)), bool>)
+            return visit(first, last);
+        else
+            return visit(first, last), true;
+    };
     const std::size_t words = (length + 7) / 8;
     std::size_t w = 0;
     std::uint64_t word = words == 0 ? 0 : memberWord(bytes, length, 0);
@@ -103,14 +112,15 @@ void forEachRun(const std::uint8_t* bytes, std::size_t length, Visit&& visit) {
         std::uint64_t gaps = ~word & (~std::uint64_t{0} << startBit);
         while (gaps == 0) {
             if (++w >= words) {
-                visit(first, std::uint64_t{w} * 64 - 1);
+                report(first, std::uint64_t{w} * 64 - 1);
                 return;
             }
             word = memberWord(bytes, length, w);
             gaps = ~word;
         }
         const auto endBit = std::countr_zero(gaps);
-        visit(first, w * 64 + static_cast<std::uint64_t>(endBit) - 1);
+        if (!report(first, w * 64 + static_cast<std::uint64_t>(endBit) - 1))
+            return;
         word &= ~std::uint64_t{0} << endBit;
     }
 }
@@ -164,6 +174,82 @@ inline char16_t* writeDecimal(char16_t* out, std::uint32_t n) {
     }
     return end;
 }
+
+/// The numbers 0 to 99 as two digits each (a leading zero kept), two 16-bit units in one
+/// word, the first digit in the lower unit.
+inline constexpr auto digitPairs = [] {
+    std::array<std::uint32_t, 100> pairs{};
+    for (std::uint32_t n = 0; n < 100; ++n)
+        pairs[n] = (u'0' + n / 10) | (u'0' + n % 10) << 16;
+    return pairs;
+}();
+
+/// n below 10000 as four digits, leading zeros kept, the first in the lowest unit.
+inline std::uint64_t digitQuad(std::uint32_t n) {
+    const std::uint32_t high = n / 100;
+    return digitPairs[high] | std::uint64_t{digitPairs[n - high * 100]} << 32;
+}
+
+/// Units that writeDecimalWide may write past the end of its number.
+inline constexpr std::size_t decimalSlack = 4;
+
+/// A number's decimal form as one to three words of four 16-bit digits: the first word is
+/// written at the number's start with its leading zeros shifted out, the others end at the
+/// number's end (words[count - 1] holds the last four digits).
+struct DecimalWords {
+    unsigned digits;
+    unsigned count;
+    std::uint64_t words[3];
+
+    explicit DecimalWords(std::uint32_t n) {
+        digits = decimalDigits(n);
+        if (digits <= 4) {
+            count = 1;
+            words[0] = digitQuad(n) >> (16 * (4 - digits));
+        } else if (digits <= 8) {
+            const std::uint32_t high = n / 10000;
+            count = 2;
+            words[0] = digitQuad(high) >> (16 * (8 - digits));
+            words[1] = digitQuad(n - high * 10000);
+        } else {
+            const std::uint32_t top = n / 100000000;
+            const std::uint32_t rest = n - top * 100000000;
+            const std::uint32_t high = rest / 10000;
+            count = 3;
+            words[0] = digitQuad(top) >> (16 * (12 - digits));
+            words[1] = digitQuad(high);
+            words[2] = digitQuad(rest - high * 10000);
+        }
+    }
+
+    /// The place of the last digit's unit in words[count - 1], in bits.
+    unsigned lastShift() const { return count == 1 ? 16 * (digits - 1) : 48; }
+
+    /// Writes the number at out; returns its end. Up to decimalSlack units past it are written.
+    char16_t* store(char16_t* out) const {
+        char16_t* const end = out + digits;
+        std::memcpy(out, &words[0], 8);
+        if (count >= 2) {
+            std::memcpy(end - 4, &words[count - 1], 8);
+            if (count == 3)
+                std::memcpy(end - 8, &words[1], 8);
+        }
+        return end;
+    }
+};
+
+/// Writes n in decimal at out and returns the end, like writeDecimal, but four digits to a
+/// store; it may write up to decimalSlack units past the end, to be overwritten or cut.
+inline char16_t* writeDecimalWide(char16_t* out, std::uint32_t n) {
+    if constexpr (std::endian::native != std::endian::little)
+        return writeDecimal(out, n);
+    else
+        return DecimalWords(n).store(out);
+}
+
+/// Writes every member of the set followed by ", " at out; returns the end. Up to decimalSlack
+/// units past it may be written.
+char16_t* writeMemberList(const std::uint8_t* bytes, std::size_t length, char16_t* out);
 
 /// Exact length in 16-bit units of the member list of a set of length bytes, 8*length <= 2^31.
 /// The texts size their output with these before they allocate it.

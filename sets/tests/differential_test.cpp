@@ -290,3 +290,44 @@ TEST(Differential, TextsOfLargerSetsMatchTheReference) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Differential, TextsAtWordEdgesMatchTheReference) {
+    // Single members and pairs at every place of the sizes around a word, then every length
+    // up to 300 bytes (past the eight-word steps of the counts) and around the band of
+    // five-digit numbers, sparse sets among them with more runs than a walk sizes alone.
+    for (const std::size_t length : {0, 1, 7, 8, 9, 63, 64, 65}) {
+        for (std::size_t n = 0; n < length * 8; ++n) {
+            TarrSet s(length, 0);
+            s[n / 8] = static_cast<std::uint8_t>(1u << (n % 8));
+            expectSameTexts(s, u"old",
+                            "length " + std::to_string(length) + ", member " + std::to_string(n));
+            if (n + 1 < length * 8) {
+                s[(n + 1) / 8] = static_cast<std::uint8_t>(s[(n + 1) / 8] | (1u << ((n + 1) % 8)));
+                expectSameTexts(s, u"old",
+                                "length " + std::to_string(length) + ", members " +
+                                    std::to_string(n) + ".." + std::to_string(n + 1));
+            }
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+    Generator gen(2718);
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length <= 300; ++length)
+        lengths.push_back(length);
+    for (const std::size_t length : {1249, 1250, 1251, 1300})
+        lengths.push_back(length);
+    for (const std::size_t length : lengths) {
+        for (const Pattern pattern : {Pattern::Sparse, Pattern::Random, Pattern::Runs}) {
+            expectSameTexts(gen.set(length, pattern), u"old",
+                            "length " + std::to_string(length) + ", pattern " +
+                                std::to_string(static_cast<int>(pattern)));
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+} // namespace
