@@ -193,46 +193,50 @@ inline std::uint64_t digitQuad(std::uint32_t n) {
 /// Units that writeDecimalWide may write past the end of its number.
 inline constexpr std::size_t decimalSlack = 4;
 
-/// A number's decimal form as one to three words of four 16-bit digits: the first word is
-/// written at the number's start with its leading zeros shifted out, the others end at the
-/// number's end (words[count - 1] holds the last four digits).
+/// A number's decimal form as one to three words of four 16-bit digits: first is written at
+/// the number's start with its leading zeros shifted out, middle and last end four and zero
+/// units before the number's end. A number of up to four digits is last alone, shifted.
 struct DecimalWords {
     unsigned digits;
     unsigned count;
-    std::uint64_t words[3];
+    std::uint64_t first = 0;
+    std::uint64_t middle = 0;
+    std::uint64_t last;
 
     explicit DecimalWords(std::uint32_t n) {
         digits = decimalDigits(n);
         if (digits <= 4) {
             count = 1;
-            words[0] = digitQuad(n) >> (16 * (4 - digits));
+            last = digitQuad(n) >> (16 * (4 - digits));
         } else if (digits <= 8) {
             const std::uint32_t high = n / 10000;
             count = 2;
-            words[0] = digitQuad(high) >> (16 * (8 - digits));
-            words[1] = digitQuad(n - high * 10000);
+            first = digitQuad(high) >> (16 * (8 - digits));
+            last = digitQuad(n - high * 10000);
         } else {
             const std::uint32_t top = n / 100000000;
             const std::uint32_t rest = n - top * 100000000;
             const std::uint32_t high = rest / 10000;
             count = 3;
-            words[0] = digitQuad(top) >> (16 * (12 - digits));
-            words[1] = digitQuad(high);
-            words[2] = digitQuad(rest - high * 10000);
+            first = digitQuad(top) >> (16 * (12 - digits));
+            middle = digitQuad(high);
+            last = digitQuad(rest - high * 10000);
         }
     }
 
-    /// The place of the last digit's unit in words[count - 1], in bits.
+    /// The place of the last digit's unit in last, in bits.
     unsigned lastShift() const { return count == 1 ? 16 * (digits - 1) : 48; }
 
     /// Writes the number at out; returns its end. Up to decimalSlack units past it are written.
     char16_t* store(char16_t* out) const {
         char16_t* const end = out + digits;
-        std::memcpy(out, &words[0], 8);
-        if (count >= 2) {
-            std::memcpy(end - 4, &words[count - 1], 8);
+        if (count == 1) {
+            std::memcpy(out, &last, 8);
+        } else {
+            std::memcpy(out, &first, 8);
             if (count == 3)
-                std::memcpy(end - 8, &words[1], 8);
+                std::memcpy(end - 8, &middle, 8);
+            std::memcpy(end - 4, &last, 8);
         }
         return end;
     }

@@ -206,6 +206,41 @@ std::size_t constructorTextLength(const std::uint8_t* bytes, std::size_t length)
     return static_cast<std::size_t>(runs == 0 ? chars : chars - 1); // no comma after the last
 }
 
+namespace {
+
+/// forEachMember for little-endian machines, 32 bytes a step: a step without members costs one
+/// test, and the words of a step that has some are picked without a test for each.
+template <class Visit>
+void forEachMemberByBlocks(const std::uint8_t* bytes, std::size_t length, Visit&& visit) {
+    const std::size_t whole = length / 8;
+    std::size_t w = 0;
+    for (; w + 4 <= whole; w += 4) {
+        const std::uint8_t* at = bytes + w * 8;
+        const std::uint64_t words[4] = {loadWord(at), loadWord(at + 8), loadWord(at + 16),
+                                        loadWord(at + 24)};
+        if ((words[0] | words[1] | words[2] | words[3]) == 0)
+            continue;
+        unsigned held = unsigned{words[0] != 0} | unsigned{words[1] != 0} << 1 |
+                        unsigned{words[2] != 0} << 2 | unsigned{words[3] != 0} << 3;
+        do {
+            const auto k = static_cast<unsigned>(std::countr_zero(held));
+            held &= held - 1;
+            const std::uint64_t base = (std::uint64_t{w} + k) * 64;
+            std::uint64_t word = words[k];
+            do {
+                visit(base + static_cast<std::uint64_t>(std::countr_zero(word)));
+                word &= word - 1;
+            } while (word != 0);
+        } while (held != 0);
+    }
+    const std::size_t words = (length + 7) / 8;
+    for (; w < words; ++w)
+        for (std::uint64_t word = memberWord(bytes, length, w); word != 0; word &= word - 1)
+            visit(std::uint64_t{w} * 64 + static_cast<std::uint64_t>(std::countr_zero(word)));
+}
+
+} // namespace
+
 char16_t* writeMemberList(const std::uint8_t* bytes, std::size_t length, char16_t* out) {
     if constexpr (std::endian::native != std::endian::little) {
         forEachMember(bytes, length, [&out](std::uint64_t n) {
@@ -221,17 +256,16 @@ char16_t* writeMemberList(const std::uint8_t* bytes, std::size_t length, char16_
         std::uint32_t last = 0;
         std::uint32_t lastDigit = 10; // none yet: the first member is converted
         unsigned shift = 0;
-        forEachMember(bytes, length, [&](std::uint64_t member) {
+        forEachMemberByBlocks(bytes, length, [&](std::uint64_t member) {
             const auto n = static_cast<std::uint32_t>(member);
             const std::uint32_t step = n - last;
             if (step < 10 - lastDigit) {
                 lastDigit += step;
-                number.words[number.count - 1] += std::uint64_t{step} << shift;
+                number.last += std::uint64_t{step} << shift;
             } else {
                 number = DecimalWords(n);
                 shift = number.lastShift();
-                lastDigit = static_cast<std::uint32_t>(
-                    ((number.words[number.count - 1] >> shift) & 0xFFFF) - u'0');
+                lastDigit = static_cast<std::uint32_t>(((number.last >> shift) & 0xFFFF) - u'0');
             }
             last = n;
             out = number.store(out);
@@ -245,6 +279,13 @@ char16_t* writeMemberList(const std::uint8_t* bytes, std::size_t length, char16_
 
 } // namespace detail
 
+namespace {
+
+/// Texts shorter than this are written by the plain number writer.
+constexpr std::size_t shortText = 256;
+
+} // namespace
+
 void OmniumMembersText(const TarrSet& S, std::u16string& text) {
     if (S.size() > detail::maxCapacityBytes || S.empty()) {
         text.clear();
@@ -253,8 +294,21 @@ void OmniumMembersText(const TarrSet& S, std::u16string& text) {
         throw OverflowError();
     }
     const std::size_t length = detail::membersTextLength(S.data(), S.size());
-    if (length == 0) {
+    if (length < shortText) {
+        // Few numbers: written one by one, exactly, without the word writer's setup.
         text.clear();
+        text.resize(length);
+        char16_t* out = text.data();
+        bool first = true;
+        detail::forEachMember(S.data(), S.size(), [&](std::uint64_t n) {
+            if (!first) {
+                *out++ = u',';
+                *out++ = u' ';
+            }
+            first = false;
+            out = detail::writeDecimal(out, static_cast<std::uint32_t>(n));
+        });
+        assert(out == text.data() + text.size());
         return;
     }
     // Numbers are written with slack past their ends, cut off at the end.
@@ -285,6 +339,27 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
     target.resize(room); // the old units are overwritten, not cleared first
     char16_t* out = target.data();
     *out++ = u'[';
+    if (length < shortText) {
+        // Few numbers: written one by one, without the word writer's setup.
+        bool first = true;
+        detail::forEachRun(S.data(), S.size(), [&](std::uint64_t from, std::uint64_t to) {
+            if (!first)
+                *out++ = u',';
+            first = false;
+            out = detail::writeDecimal(out, static_cast<std::uint32_t>(from));
+            if (to != from) {
+                *out++ = u'.';
+                *out++ = u'.';
+                out = detail::writeDecimal(out, static_cast<std::uint32_t>(to));
+            }
+        });
+        *out++ = u']';
+        assert(out == target.data() + length);
+        target.resize(length);
+        if (&target == &fresh)
+            text = std::move(fresh);
+        return;
+    }
     const std::uint32_t dots = u'.' | std::uint32_t{u'.'} << 16;
     detail::forEachRun(S.data(), S.size(), [&](std::uint64_t from, std::uint64_t to) {
         out = detail::writeDecimalWide(out, static_cast<std::uint32_t>(from));
