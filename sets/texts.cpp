@@ -239,6 +239,55 @@ void forEachMemberByBlocks(const std::uint8_t* bytes, std::size_t length, Visit&
             visit(std::uint64_t{w} * 64 + static_cast<std::uint64_t>(std::countr_zero(word)));
 }
 
+/// forEachRun for little-endian machines, with the member words found as by
+/// forEachMemberByBlocks.
+template <class Visit>
+void forEachRunByBlocks(const std::uint8_t* bytes, std::size_t length, Visit&& visit) {
+    const std::size_t words = (length + 7) / 8;
+    const std::size_t whole = length / 8;
+    std::size_t w = 0;
+    std::uint64_t word = words == 0 ? 0 : memberWord(bytes, length, 0);
+    for (;;) {
+        if (word == 0) {
+            ++w;
+            for (; w + 4 <= whole; w += 4) {
+                const std::uint8_t* at = bytes + w * 8;
+                const std::uint64_t a = loadWord(at), b = loadWord(at + 8);
+                const std::uint64_t c = loadWord(at + 16), d = loadWord(at + 24);
+                if ((a | b | c | d) != 0) {
+                    const unsigned held = unsigned{a != 0} | unsigned{b != 0} << 1 |
+                                          unsigned{c != 0} << 2 | unsigned{d != 0} << 3;
+                    w += static_cast<std::size_t>(std::countr_zero(held));
+                    word = memberWord(bytes, length, w);
+                    break;
+                }
+            }
+            while (word == 0) {
+                if (w >= words)
+                    return;
+                word = memberWord(bytes, length, w);
+                if (word == 0)
+                    ++w;
+            }
+        }
+        const auto startBit = std::countr_zero(word);
+        const std::uint64_t first = std::uint64_t{w} * 64 + static_cast<std::uint64_t>(startBit);
+        // Non-members at or above the run's first bit.
+        std::uint64_t gaps = ~word & (~std::uint64_t{0} << startBit);
+        while (gaps == 0) {
+            if (++w >= words) {
+                visit(first, std::uint64_t{w} * 64 - 1);
+                return;
+            }
+            word = memberWord(bytes, length, w);
+            gaps = ~word;
+        }
+        const auto endBit = std::countr_zero(gaps);
+        visit(first, std::uint64_t{w} * 64 + static_cast<std::uint64_t>(endBit) - 1);
+        word &= ~std::uint64_t{0} << endBit;
+    }
+}
+
 } // namespace
 
 char16_t* writeMemberList(const std::uint8_t* bytes, std::size_t length, char16_t* out) {
@@ -361,7 +410,7 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
         return;
     }
     const std::uint32_t dots = u'.' | std::uint32_t{u'.'} << 16;
-    detail::forEachRun(S.data(), S.size(), [&](std::uint64_t from, std::uint64_t to) {
+    detail::forEachRunByBlocks(S.data(), S.size(), [&](std::uint64_t from, std::uint64_t to) {
         out = detail::writeDecimalWide(out, static_cast<std::uint32_t>(from));
         if (to != from) {
             std::memcpy(out, &dots, sizeof dots);
