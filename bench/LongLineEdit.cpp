@@ -1,0 +1,564 @@
+#include "LongLineEdit.h"
+
+#include "Omniums.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+namespace {
+
+// The room QLineEdit keeps between its contents rectangle and the text.
+constexpr int horizontalMargin = 2;
+
+bool isHigh(QChar c) {
+    return c.isHighSurrogate();
+}
+
+/// The position after the character at position (a surrogate pair is one character).
+int nextPosition(const QString& text, int position) {
+    if (position >= text.size())
+        return static_cast<int>(text.size());
+    if (isHigh(text[position]) && position + 1 < text.size() && text[position + 1].isLowSurrogate())
+        return position + 2;
+    return position + 1;
+}
+
+int previousPosition(const QString& text, int position) {
+    if (position <= 0)
+        return 0;
+    if (text[position - 1].isLowSurrogate() && position >= 2 && isHigh(text[position - 2]))
+        return position - 2;
+    return position - 1;
+}
+
+/// Moves position off the middle of a surrogate pair, to its start.
+int characterStart(const QString& text, int position) {
+    if (position > 0 && position < text.size() && text[position].isLowSurrogate() &&
+        isHigh(text[position - 1]))
+        return position - 1;
+    return position;
+}
+
+enum class Kind { Blank, Word, Other };
+
+Kind kindOf(QChar c) {
+    if (c.isSpace())
+        return Kind::Blank;
+    if (c.isLetterOrNumber() || c == u'_' || c.isSurrogate())
+        return Kind::Word;
+    return Kind::Other;
+}
+
+/// The start of the next word: past the run that the cursor stands in, then past blanks.
+int nextWord(const QString& text, int position) {
+    const int length = static_cast<int>(text.size());
+    if (position >= length)
+        return length;
+    const Kind kind = kindOf(text[position]);
+    if (kind != Kind::Blank)
+        while (position < length && kindOf(text[position]) == kind)
+            ++position;
+    while (position < length && kindOf(text[position]) == Kind::Blank)
+        ++position;
+    return position;
+}
+
+/// The start of the word before position: back over blanks, then over one run.
+int previousWord(const QString& text, int position) {
+    while (position > 0 && kindOf(text[position - 1]) == Kind::Blank)
+        --position;
+    if (position == 0)
+        return 0;
+    const Kind kind = kindOf(text[position - 1]);
+    while (position > 0 && kindOf(text[position - 1]) == kind)
+        --position;
+    return position;
+}
+
+bool matchesAny(QKeyEvent* event, std::initializer_list<QKeySequence::StandardKey> keys) {
+    return std::any_of(keys.begin(), keys.end(), [event](auto key) { return event->matches(key); });
+}
+
+} // namespace
+
+LongLineEdit::LongLineEdit(QWidget* parent) : QLineEdit(parent) {
+    setEchoMode(QLineEdit::NoEcho);
+    setMaxLength(INT_MAX); // the default would cut texts at 32767 characters
+    // The toolkit's own updates cover where it would have drawn; the text is drawn elsewhere.
+    const auto repaint = [this] {
+        restartBlink();
+        update();
+    };
+    connect(this, &QLineEdit::cursorPositionChanged, this, repaint);
+    connect(this, &QLineEdit::selectionChanged, this, repaint);
+    connect(this, &QLineEdit::textChanged, this, repaint);
+    // A text set by the program starts the undo history afresh.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!editing) {
+            history.clear();
+            done = 0;
+        }
+    });
+}
+
+LongLineEdit::~LongLineEdit() = default;
+
+QRect LongLineEdit::textRect() {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    r = r.marginsRemoved(textMargins());
+    return r.adjusted(horizontalMargin, 0, -horizontalMargin, 0);
+}
+
+LongLineEdit::Slice LongLineEdit::layOut(int start, int length) const {
+    const QString& all = text();
+    start = characterStart(all, std::clamp(start, 0, static_cast<int>(all.size())));
+    int end = std::min(static_cast<int>(all.size()), start + std::max(length, 0));
+    end = characterStart(all, end);
+    Slice slice;
+    slice.start = start;
+    slice.layout = std::make_unique<QTextLayout>(all.mid(start, end - start), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    slice.layout->setTextOption(option);
+    slice.layout->setCacheEnabled(true);
+    slice.layout->beginLayout();
+    QTextLine line = slice.layout->createLine();
+    line.setLineWidth(1e9);
+    slice.layout->endLayout();
+    return slice;
+}
+
+int LongLineEdit::startEndingAt(int end, int width) const {
+    // Characters are at least a pixel wide, but a few dozen usually fill the view: measure a
+    // little more than the view each time until the text before end is wider than it.
+    int count = width / 2 + 16;
+    for (;;) {
+        const Slice slice = layOut(end - count, end - std::max(0, end - count));
+        const QTextLine line = slice.layout->lineAt(0);
+        const qreal excess = line.naturalTextWidth() - width;
+        if (excess > 0) {
+            int first = line.xToCursor(excess, QTextLine::CursorBetweenCharacters);
+            if (line.cursorToX(first) < excess)
+                first = nextPosition(slice.layout->text(), first);
+            return slice.start + first;
+        }
+        if (slice.start == 0 || count > width + 64)
+            return slice.start;
+        count *= 2;
+    }
+}
+
+LongLineEdit::Slice LongLineEdit::visibleSlice() {
+    const int width = std::max(1, textRect().width());
+    const int length = static_cast<int>(text().size());
+    const int cursor = cursorPosition();
+    firstShown = std::min(firstShown, length);
+    if (cursor < firstShown)
+        firstShown = cursor;
+    const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    const int room = std::max(1, width - cursorWidth);
+    if (cursor - firstShown > room) {
+        firstShown = startEndingAt(cursor, room);
+    } else {
+        const Slice before = layOut(firstShown, cursor - firstShown);
+        if (before.layout->lineAt(0).naturalTextWidth() > room)
+            firstShown = startEndingAt(cursor, room);
+    }
+    int count = width / 2 + 16;
+    for (;;) {
+        Slice slice = layOut(firstShown, count);
+        const int sliceEnd = slice.start + static_cast<int>(slice.layout->text().size());
+        const qreal used = slice.layout->lineAt(0).naturalTextWidth();
+        if (used >= width)
+            return slice;
+        if (sliceEnd >= length) {
+            // The text ends inside the view: show as much of it as fits, up to its end.
+            if (firstShown > 0) {
+                const int start = startEndingAt(length, room);
+                if (start < firstShown) {
+                    firstShown = start;
+                    continue;
+                }
+            }
+            return slice;
+        }
+        count *= 2;
+    }
+}
+
+int LongLineEdit::firstCharacterShown() {
+    return visibleSlice().start;
+}
+
+void LongLineEdit::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+
+    const QRect area = textRect();
+    const Slice slice = visibleSlice();
+    const QFontMetrics metrics(font());
+    const QPointF origin(area.x(), area.y() + (area.height() - metrics.height() + 1) / 2);
+    painter.setClipRect(area);
+    painter.setPen(palette().color(QPalette::Text));
+
+    QList<QTextLayout::FormatRange> selections;
+    if (hasSelectedText()) {
+        const int sliceLength = static_cast<int>(slice.layout->text().size());
+        const int from = std::max(selectionStart() - slice.start, 0);
+        const int to = std::min(selectionEnd() - slice.start, sliceLength);
+        if (from < to) {
+            QTextLayout::FormatRange range;
+            range.start = from;
+            range.length = to - from;
+            range.format.setBackground(palette().brush(QPalette::Highlight));
+            range.format.setForeground(palette().brush(QPalette::HighlightedText));
+            selections.append(range);
+        }
+    }
+    slice.layout->draw(&painter, origin, selections);
+    if (hasFocus() && cursorOn && !isReadOnly()) {
+        const int at = cursorPosition() - slice.start;
+        if (at >= 0 && at <= slice.layout->text().size())
+            slice.layout->drawCursor(
+                &painter, origin, at,
+                style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
+    }
+}
+
+int LongLineEdit::positionAt(int x) {
+    const Slice slice = visibleSlice();
+    const QTextLine line = slice.layout->lineAt(0);
+    return slice.start + line.xToCursor(x - textRect().x(), QTextLine::CursorBetweenCharacters);
+}
+
+void LongLineEdit::moveTo(int position, bool mark) {
+    if (!mark) {
+        setCursorPosition(position);
+        return;
+    }
+    int anchor = cursorPosition();
+    if (hasSelectedText())
+        anchor = cursorPosition() == selectionStart() ? selectionEnd() : selectionStart();
+    setSelection(anchor, position - anchor);
+}
+
+template <class Change>
+void LongLineEdit::recorded(Change change) {
+    const int length = static_cast<int>(text().size());
+    const int cursor = cursorPosition();
+    const int first = hasSelectedText() ? std::min(selectionStart(), cursor) : cursor;
+    const int last = hasSelectedText() ? std::max(selectionEnd(), cursor) : cursor;
+    // A key edits at most the selection and a character on either side of the cursor; a
+    // surrogate pair is two units.
+    const int from = std::max(0, first - 2);
+    const int to = std::min(length, last + 2);
+    // The edit may copy the text once (QLineEdit's undo step keeps a removed selection).
+    Omniums::ensureMemoryFor(2 * static_cast<std::size_t>(length) * sizeof(QChar));
+    const QString removed = text().mid(from, to - from);
+    editing = true;
+    change();
+    editing = false;
+    const int newTo = to + static_cast<int>(text().size()) - length;
+    if (newTo < from) {
+        // Not an edit around the cursor: nothing to take back safely.
+        history.clear();
+        done = 0;
+        return;
+    }
+    QString inserted = text().mid(from, newTo - from);
+    if (inserted == removed)
+        return;
+    history.resize(done);
+    history.push_back({from, removed, std::move(inserted), cursor, cursorPosition()});
+    done = history.size();
+}
+
+void LongLineEdit::undoEdit() {
+    if (isReadOnly() || done == 0)
+        return;
+    const Edit& edit = history[--done];
+    Omniums::ensureMemoryFor(static_cast<std::size_t>(text().size()) * sizeof(QChar));
+    editing = true;
+    setSelection(edit.position, static_cast<int>(edit.inserted.size()));
+    insert(edit.removed);
+    setCursorPosition(edit.cursorBefore);
+    editing = false;
+}
+
+void LongLineEdit::redoEdit() {
+    if (isReadOnly() || done == history.size())
+        return;
+    const Edit& edit = history[done++];
+    Omniums::ensureMemoryFor(static_cast<std::size_t>(text().size()) * sizeof(QChar));
+    editing = true;
+    setSelection(edit.position, static_cast<int>(edit.removed.size()));
+    insert(edit.inserted);
+    setCursorPosition(edit.cursorAfter);
+    editing = false;
+}
+
+void LongLineEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cutSelection();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        if (event->matches(QKeySequence::Undo))
+            undoEdit();
+        else
+            redoEdit();
+        event->accept();
+        return;
+    }
+
+    const int cursor = cursorPosition();
+    const bool selected = hasSelectedText();
+    std::optional<int> moveTarget;
+    bool mark = false;
+    std::optional<int> removeTarget;
+    {
+        // Released before any edit, which would otherwise copy the text.
+        const QString all = text();
+        const int length = static_cast<int>(all.size());
+        const auto move = [&](int target, bool select) {
+            moveTarget = target;
+            mark = select;
+        };
+        if (event->matches(QKeySequence::MoveToNextChar))
+            move(selected ? selectionEnd() : nextPosition(all, cursor), false);
+        else if (event->matches(QKeySequence::MoveToPreviousChar))
+            move(selected ? selectionStart() : previousPosition(all, cursor), false);
+        else if (event->matches(QKeySequence::SelectNextChar))
+            move(nextPosition(all, cursor), true);
+        else if (event->matches(QKeySequence::SelectPreviousChar))
+            move(previousPosition(all, cursor), true);
+        else if (event->matches(QKeySequence::MoveToNextWord))
+            move(nextWord(all, cursor), false);
+        else if (event->matches(QKeySequence::MoveToPreviousWord))
+            move(previousWord(all, cursor), false);
+        else if (event->matches(QKeySequence::SelectNextWord))
+            move(nextWord(all, cursor), true);
+        else if (event->matches(QKeySequence::SelectPreviousWord))
+            move(previousWord(all, cursor), true);
+        else if (matchesAny(event,
+                            {QKeySequence::MoveToStartOfLine, QKeySequence::MoveToStartOfBlock,
+                             QKeySequence::MoveToStartOfDocument}))
+            move(0, false);
+        else if (matchesAny(event, {QKeySequence::MoveToEndOfLine, QKeySequence::MoveToEndOfBlock,
+                                    QKeySequence::MoveToEndOfDocument}))
+            move(length, false);
+        else if (matchesAny(event,
+                            {QKeySequence::SelectStartOfLine, QKeySequence::SelectStartOfBlock,
+                             QKeySequence::SelectStartOfDocument}))
+            move(0, true);
+        else if (matchesAny(event, {QKeySequence::SelectEndOfLine, QKeySequence::SelectEndOfBlock,
+                                    QKeySequence::SelectEndOfDocument}))
+            move(length, true);
+        // QLineEdit finds the extent of these through its layout, which holds nothing here.
+        else if (event->matches(QKeySequence::Delete))
+            removeTarget = nextPosition(all, cursor);
+        else if (event->matches(QKeySequence::DeleteEndOfWord))
+            removeTarget = nextWord(all, cursor);
+        else if (event->matches(QKeySequence::DeleteStartOfWord))
+            removeTarget = previousWord(all, cursor);
+        else if (event->matches(QKeySequence::DeleteEndOfLine))
+            removeTarget = length;
+    }
+    if (moveTarget) {
+        moveTo(*moveTarget, mark);
+        event->accept();
+        return;
+    }
+    if (isReadOnly()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (removeTarget) {
+        recorded([&] {
+            if (!selected)
+                setSelection(cursor, *removeTarget - cursor);
+            if (hasSelectedText())
+                del();
+        });
+        event->accept();
+        return;
+    }
+    recorded([&] { QLineEdit::keyPressEvent(event); });
+}
+
+void LongLineEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (isReadOnly()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    recorded([&] { QLineEdit::inputMethodEvent(event); });
+}
+
+void LongLineEdit::copySelection() {
+    if (!hasSelectedText())
+        return;
+    // The selection's copy and the clipboard's.
+    const auto length = static_cast<std::size_t>(selectionLength());
+    Omniums::ensureMemoryFor(2 * length * sizeof(QChar));
+    QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void LongLineEdit::cutSelection() {
+    if (isReadOnly() || !hasSelectedText())
+        return;
+    copySelection();
+    recorded([this] { del(); });
+}
+
+QMenu* LongLineEdit::createContextMenu() {
+    auto* menu = new QMenu(this);
+    const bool editable = !isReadOnly();
+    const auto add = [&](const QString& caption, QKeySequence::StandardKey key, const char* name,
+                         bool enabled, auto slot) {
+        QString shown = caption;
+        const QKeySequence shortcut(key);
+        if (!shortcut.isEmpty())
+            shown += u'\t' + shortcut.toString(QKeySequence::NativeText);
+        QAction* action = menu->addAction(shown);
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add(tr("&Undo"), QKeySequence::Undo, "edit-undo", editable && done > 0, [this] { undoEdit(); });
+    add(tr("&Redo"), QKeySequence::Redo, "edit-redo", editable && done < history.size(),
+        [this] { redoEdit(); });
+    menu->addSeparator();
+    add(tr("Cu&t"), QKeySequence::Cut, "edit-cut", editable && hasSelectedText(),
+        [this] { cutSelection(); });
+    add(tr("&Copy"), QKeySequence::Copy, "edit-copy", hasSelectedText(),
+        [this] { copySelection(); });
+    add(tr("&Paste"), QKeySequence::Paste, "edit-paste",
+        editable && !QGuiApplication::clipboard()->text().isEmpty(),
+        [this] { recorded([this] { paste(); }); });
+    add(tr("Delete"), QKeySequence::UnknownKey, "edit-delete", editable && hasSelectedText(),
+        [this] { recorded([this] { del(); }); });
+    menu->addSeparator();
+    add(tr("Select All"), QKeySequence::SelectAll, "select-all",
+        !text().isEmpty() && selectionLength() < text().size(), [this] { selectAll(); });
+    return menu;
+}
+
+void LongLineEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void LongLineEdit::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) {
+        const int position = positionAt(static_cast<int>(event->position().x()));
+        const bool mark =
+            event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) != 0;
+        moveTo(position, mark);
+        selecting = event->button() == Qt::LeftButton;
+        event->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(event);
+}
+
+void LongLineEdit::mouseMoveEvent(QMouseEvent* event) {
+    if (selecting && (event->buttons() & Qt::LeftButton)) {
+        moveTo(positionAt(static_cast<int>(event->position().x())), true);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseMoveEvent(event);
+}
+
+void LongLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        selecting = false;
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection() && hasSelectedText()) {
+            Omniums::ensureMemoryFor(2 * static_cast<std::size_t>(selectionLength()) * 2);
+            clipboard->setText(selectedText(), QClipboard::Selection);
+        }
+        event->accept();
+        return;
+    }
+    // The middle button pastes the selection clipboard.
+    if (event->button() == Qt::MiddleButton && !isReadOnly())
+        recorded([&] { QLineEdit::mouseReleaseEvent(event); });
+    else
+        QLineEdit::mouseReleaseEvent(event);
+}
+
+void LongLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QLineEdit::mouseDoubleClickEvent(event);
+        return;
+    }
+    const QString& all = text();
+    const int position = positionAt(static_cast<int>(event->position().x()));
+    int start = position;
+    int end = position;
+    if (position < all.size()) {
+        const Kind kind = kindOf(all[position]);
+        while (start > 0 && kindOf(all[start - 1]) == kind)
+            --start;
+        while (end < all.size() && kindOf(all[end]) == kind)
+            ++end;
+    }
+    setSelection(start, end - start);
+    event->accept();
+}
+
+void LongLineEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    restartBlink();
+}
+
+void LongLineEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    blink.stop();
+    selecting = false;
+    update();
+}
+
+void LongLineEdit::restartBlink() {
+    cursorOn = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        blink.start(flash / 2, this);
+    else
+        blink.stop();
+}
+
+void LongLineEdit::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == blink.timerId()) {
+        cursorOn = !cursorOn;
+        update();
+        return;
+    }
+    QLineEdit::timerEvent(event);
+}
