@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "LongLineEdit.h"
+
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,7 +11,6 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
-#include <climits>
 
 void fitCaption(QWidget* control, const QString& caption, int room) {
     QFont font = control->font();
@@ -35,9 +36,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, int left, int top, int widt
 }
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* edit = makeControl<QLineEdit>(parent, name, left, top, width, height);
-    edit->setMaxLength(INT_MAX); // the default would cut texts at 32767 characters
-    return edit;
+    // A field shows a text of any length, and lays out only the part of it in view.
+    return makeControl<LongLineEdit>(parent, name, left, top, width, height);
 }
 
 QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, int width, int height,

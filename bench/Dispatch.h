@@ -7,11 +7,6 @@
 
 #include <exception>
 
-class QPlainTextEdit;
-
-/// Gives memo the report area's document, whose layout breaks a line without blanks anywhere.
-void useReportLayout(QPlainTextEdit* memo);
-
 /// Around every dispatch of a handler: the busy cursor while it runs, and the report area
 /// brought up to date when it ends, also when it ends with an error.
 class HandlerRun {

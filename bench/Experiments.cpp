@@ -1,5 +1,6 @@
 // The two-set experiments: "+, -, *" and "compare 2 sets", and the three reports they print.
 #include "OmniumTestUnit1.h"
+#include "ReportArea.h"
 #include "SingleSet.h"
 #include "Texts.h"
 

@@ -407,7 +407,13 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    recorded([&] { QLineEdit::keyPressEvent(event); });
+    // Keys that type nothing (Shift, Ctrl, F1, ...) change no text.
+    const bool mayEdit = !event->text().isEmpty() || event->matches(QKeySequence::Paste) ||
+                         event->key() == Qt::Key_Backspace;
+    if (mayEdit)
+        recorded([&] { QLineEdit::keyPressEvent(event); });
+    else
+        QLineEdit::keyPressEvent(event);
 }
 
 void LongLineEdit::inputMethodEvent(QInputMethodEvent* event) {

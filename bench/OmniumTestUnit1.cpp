@@ -4,6 +4,7 @@
 
 #include "Controls.h"
 #include "Dispatch.h"
+#include "ReportArea.h"
 #include "Sandbox.h"
 #include "SingleSet.h"
 #include "Texts.h"
@@ -92,8 +93,7 @@ void TForm1::setupLeftHalf() {
     writeField(Edit1, QStringLiteral("Write a number >=0"));
     setHint(Edit1, QStringLiteral("A number to add or to remove from a set"));
 
-    Memo1 = makeControl<QPlainTextEdit>(this, "Memo1", 8, 296, 1337, 393);
-    useReportLayout(Memo1);
+    Memo1 = makeControl<ReportMemo>(this, "Memo1", 8, 296, 1337, 393);
     Memo1->setPlainText(QStringLiteral("Tests results"));
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -122,9 +122,6 @@ extern std::uint16_t& rangeTop;
 /// Omniums::OverflowError.
 std::uint16_t raiseActionCounter();
 
-/// Appends one entry to Form1->Memo1; "\r\n" inside it starts a new line.
-void appendReport(const QString& entry);
-
 /// The window's message handler: a modal box with one OK button, captioned with the
 /// application's name. Installed with Omniums::setMessageHandler by the main block.
 void showMessageBox(const std::u16string& text);

@@ -4,6 +4,7 @@
 #include "ByteForm.h"
 #include "Controls.h"
 #include "OmniumTestUnit1.h"
+#include "ReportArea.h"
 #include "Texts.h"
 
 #include <QLabel>
@@ -30,7 +31,7 @@ void weighEntry(qsizetype length) {
 void constructorAction(TForm1& form, const QString& ending) {
     raiseActionCounter();
     const QString given = form.Edit2->text();
-    std::u16string cleaned = given.toStdU16String();
+    std::u16string cleaned = toU16(given);
     TarrSet parsed;
     Omniums::OmniumConstructor(cleaned, parsed);
     sandboxSet = std::move(parsed);
@@ -44,7 +45,7 @@ void constructorAction(TForm1& form, const QString& ending) {
                  QStringLiteral("\r\nwas created a set \r\n") + members + ending);
     {
         // The given text is parsed once more, so the parser's messages come twice.
-        std::u16string again = given.toStdU16String();
+        std::u16string again = toU16(given);
         TarrSet counted;
         Omniums::OmniumConstructor(again, counted);
         appendReport(QStringLiteral("Card set=") + QString::number(Omniums::cardOmnium(counted)));
@@ -84,7 +85,8 @@ void TForm1::Edit5Exit(QObject*) {
     sandboxSet.shrink_to_fit(); // a constructor's set may have held far more
     const ByteFormReading reading = readByteForm(given, sandboxSet);
     if (reading.refusedRun) {
-        Omniums::showMessage(byteFormRefusal(*reading.refusedRun, Label5->text()).toStdU16String());
+        weighEntry(reading.refusedRun->size() + 500); // the message and its copy
+        Omniums::showMessage(toU16(byteFormRefusal(*reading.refusedRun, Label5->text())));
         return;
     }
     sandboxSet.resize(reading.count);

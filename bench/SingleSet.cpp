@@ -4,6 +4,7 @@
 
 #include "Controls.h"
 #include "OmniumTestUnit1.h"
+#include "ReportArea.h"
 #include "Texts.h"
 
 #include <QLabel>
@@ -17,7 +18,7 @@ using Omniums::TarrSet;
 namespace {
 
 void message(const QString& text) {
-    Omniums::showMessage(text.toStdU16String());
+    Omniums::showMessage(toU16(text));
 }
 
 /// "Set contains 2 elements: 1, 5\r\nSet constructor: [1,5]" after the given opening.
@@ -47,7 +48,7 @@ QString phraseAndMembers(const TarrSet& set) {
 
 void TForm1::Edit6Exit(QObject*) {
     const QString typed = Edit6->text();
-    const auto value = Omniums::tryStrToInt(typed.toStdU16String());
+    const auto value = Omniums::tryStrToInt(toU16(typed));
     if (!value) {
         message(typed + QStringLiteral(" is not a number!"));
         return;
@@ -83,7 +84,7 @@ void TForm1::Button5Click(QObject*) {
 // ---- Single-set actions ---------------------------------------------------------------------
 
 int numberFromEdit(QLineEdit* edit, int substitute) {
-    const auto number = Omniums::tryStrToInt(edit->text().toStdU16String());
+    const auto number = Omniums::tryStrToInt(toU16(edit->text()));
     const std::int64_t largest = 8 * static_cast<std::int64_t>(currentSet.size()) - 1;
     if (number && *number >= 0 && *number <= largest)
         return *number;

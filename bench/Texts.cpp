@@ -6,6 +6,11 @@ QString fromU16(const std::u16string& text) {
                    static_cast<qsizetype>(text.size()));
 }
 
+std::u16string toU16(const QString& text) {
+    Omniums::ensureMemoryFor(static_cast<std::size_t>(text.size()) * sizeof(char16_t));
+    return text.toStdU16String();
+}
+
 QString membersText(const Omniums::TarrSet& set) {
     std::u16string text;
     Omniums::OmniumMembersText(set, text);

@@ -11,6 +11,10 @@
 /// copy's memory is weighed first: throws std::bad_alloc where it cannot be backed.
 QString fromU16(const std::u16string& text);
 
+/// text as the library's text, its memory weighed first: throws std::bad_alloc where it cannot
+/// be backed.
+std::u16string toU16(const QString& text);
+
 /// OmniumMembersText of set.
 QString membersText(const Omniums::TarrSet& set);
 

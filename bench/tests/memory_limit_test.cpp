@@ -5,6 +5,8 @@
 #include "child_process.h"
 #include "window.h"
 
+#include <QClipboard>
+
 using Omniums::TarrSet;
 
 namespace {
@@ -77,6 +79,49 @@ TEST_F(SandboxMemory, AByteFormBeyondTheMemoryIsShownAsOutOfMemoryAndTheWindowGo
                   (QStringList{"", QString(59, u'-'), "1. On the basis of a set constructor ",
                                "[2147483639]", "was created a set ", "2147483639",
                                " written in the omnium form is: ", "Card set=1"}));
+        expectTheWindowGoesOn(messages);
+    });
+}
+
+TEST_F(SandboxMemory, AByteFormTooLargeForTheReportIsShownAsOutOfMemoryAndTheReportKeepsAll) {
+    // Members 0 and 400000000: a byte form of 150 million characters, 300 MB, which fits, but
+    // not twice more for the report's copy of it.
+    expectInChild([this] {
+        const qsizetype before = memoLines().size();
+        const QString byteForm = "(1" + QString(", 0").repeated(49'999'999) + ", 1)";
+        limitGrowthTo(800 * MiB);
+        enterConstructor("[0,400000000]");
+
+        EXPECT_EQ(messages, std::vector<QString>{"Out of memory"});
+        EXPECT_EQ(fields(), (Fields{"[0,400000000]", "0,400000000", "[0,400000000]", byteForm}));
+        EXPECT_EQ(linesAfter(before),
+                  (QStringList{"", QString(59, u'-'), "1. On the basis of a set constructor ",
+                               "[0,400000000]", "was created a set ", "0, 400000000",
+                               " written in the omnium form is: ", "Card set=2"}));
+        expectTheWindowGoesOn(messages);
+    });
+}
+
+TEST_F(SandboxMemory, ACopyOrAnEditOfAFieldBeyondTheMemoryIsShownAsOutOfMemory) {
+    // A field of 50 million characters, 100 MB: its copy for the clipboard and the copy that an
+    // edit makes of it do not fit into 150 MB more.
+    expectInChild([this] {
+        const QString text = QString("0123456789").repeated(5'000'000);
+        clickInto(Form1->Edit3);
+        Form1->Edit3->setText(text);
+        QGuiApplication::clipboard()->setText("before");
+        const QStringList report = memoLines();
+        limitGrowthTo(150 * MiB);
+
+        Form1->Edit3->selectAll();
+        QTest::keyClick(Form1->Edit3, Qt::Key_C, Qt::ControlModifier);
+        Form1->Edit3->setCursorPosition(10);
+        QTest::keyClick(Form1->Edit3, Qt::Key_5);
+
+        EXPECT_EQ(messages, (std::vector<QString>{"Out of memory", "Out of memory"}));
+        EXPECT_EQ(Form1->Edit3->text(), text);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+        EXPECT_EQ(memoLines(), report);
         expectTheWindowGoesOn(messages);
     });
 }

@@ -2,6 +2,8 @@
 // escaped errors, "HALT!".
 #include "window.h"
 
+#include "ReportArea.h"
+
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>

@@ -1,0 +1,682 @@
+#include "ReportArea.h"
+
+#include "OmniumTestUnit1.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextDocumentLayout>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+bool isLong(const QTextBlock& block) {
+    return block.isValid() && block.length() > ReportMemo::longLine + 1;
+}
+
+/// The screen lines of a long line: where each starts, for one revision and width.
+struct LongLines : QTextBlockUserData {
+    int revision = -1;
+    qreal width = -1;
+    std::vector<int> starts; // offsets in the block; the first is 0
+};
+
+/// The text of a part of the document, copied without the rest of its line.
+QString textOf(QTextDocument* document, int from, int to) {
+    QTextCursor cursor(document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+} // namespace
+
+/// The report area's layout. A line without blanks gives the toolkit's word wrapping no place
+/// to break, and it then measures the rest of the line again for every screen line: hours for
+/// the longest set-constructor texts. Such a line is broken anywhere instead, in linear time;
+/// every other line wraps at its blanks as before. Lines longer than ReportMemo::longLine are
+/// not handed to the toolkit at all: they are broken from the advances of their characters,
+/// read a piece at a time, and have no QTextLayout lines.
+class ReportLayout : public QPlainTextDocumentLayout {
+public:
+    /// view: the widget that the text is wrapped to.
+    ReportLayout(QTextDocument* document, QWidget* view)
+        : QPlainTextDocumentLayout(document), viewport(view) {}
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override {
+        if (isLong(block)) {
+            const LongLines& lines = const_cast<ReportLayout*>(this)->longLines(block);
+            qreal height = qreal(lines.starts.size()) * lineHeight();
+            if (!block.next().isValid())
+                height += document()->documentMargin();
+            // No width: the toolkit, finding no QTextLayout line for the cursor in such a
+            // line, leaves scrolling to it to the view.
+            return QRectF(0, 0, 0, height);
+        }
+        if (block.isValid() && block.layout()->lineCount() == 0 &&
+            document()->defaultTextOption().wrapMode() ==
+                QTextOption::WrapAtWordBoundaryOrAnywhere &&
+            hasLongUnbrokenRun(block))
+            const_cast<ReportLayout*>(this)->layoutAnywhere(block);
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
+    }
+
+    /// The screen lines of a long block, broken again where its text or the width changed.
+    const LongLines& longLines(const QTextBlock& block) {
+        auto* lines = static_cast<LongLines*>(block.userData());
+        const qreal width = textWidth();
+        if (!lines) {
+            lines = new LongLines;
+            const_cast<QTextBlock&>(block).setUserData(lines);
+        }
+        // Reading the text through a cursor asks for the line's geometry again.
+        if (!breaking && (lines->revision != block.revision() || lines->width != width ||
+                          block.lineCount() != int(lines->starts.size()))) {
+            breaking = true;
+            breakLongLine(block, width, lines->starts);
+            breaking = false;
+            lines->revision = block.revision();
+            lines->width = width;
+            setLineCount(block, static_cast<int>(lines->starts.size()));
+        }
+        return *lines;
+    }
+
+    /// The font that long lines are measured and drawn in: without kerning, so that a screen
+    /// line is as wide as the sum of its characters' advances.
+    QFont longLineFont() const {
+        QFont font = document()->defaultFont();
+        font.setKerning(false);
+        return font;
+    }
+
+    qreal lineHeight() const {
+        if (screenLineHeight <= 0) {
+            QTextLayout sample(QStringLiteral("0"), document()->defaultFont(), viewport);
+            sample.beginLayout();
+            QTextLine line = sample.createLine();
+            line.setLeadingIncluded(true);
+            sample.endLayout();
+            screenLineHeight = line.height();
+            if (line.leading() < 0)
+                screenLineHeight += qCeil(line.leading());
+        }
+        return screenLineHeight;
+    }
+
+    /// The width that screen lines are broken to.
+    qreal textWidth() const {
+        const int viewportWidth = viewport ? viewport->width() : 0;
+        return (viewportWidth > 0 ? qreal(viewportWidth) : qreal(INT_MAX)) -
+               2 * document()->documentMargin();
+    }
+
+    /// One screen line laid out alone.
+    std::unique_ptr<QTextLayout> screenLine(const QString& text) const {
+        auto layout = std::make_unique<QTextLayout>(text, longLineFont(), viewport);
+        QTextOption option = document()->defaultTextOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        line.setLeadingIncluded(true);
+        line.setLineWidth(1e9);
+        line.setPosition(QPointF(document()->documentMargin(), 0));
+        layout->endLayout();
+        return layout;
+    }
+
+    void forgetFontMetrics() {
+        advances.clear();
+        screenLineHeight = 0;
+    }
+
+protected:
+    void documentChanged(int from, int removed, int added) override {
+        // An edit inside one long line: the toolkit would lay the whole line out.
+        QTextDocument* doc = document();
+        const QTextBlock block = doc->findBlock(from);
+        if (doc->blockCount() == blockCount && isLong(block) &&
+            doc->findBlock(std::max(0, from + removed + added - 1)) == block) {
+            const int before = block.lineCount();
+            longLines(block);
+            if (block.lineCount() != before)
+                emit documentSizeChanged(documentSize());
+            emit update();
+            return;
+        }
+        blockCount = doc->blockCount();
+        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    }
+
+private:
+    static bool hasLongUnbrokenRun(const QTextBlock& block) {
+        constexpr qsizetype longRun = 2000;
+        if (block.length() <= longRun)
+            return false;
+        qsizetype run = 0;
+        for (const QChar character : block.text()) {
+            run = character.isSpace() ? 0 : run + 1;
+            if (run > longRun)
+                return true;
+        }
+        return false;
+    }
+
+    /// The toolkit's own steps for a block, with breaks anywhere.
+    void layoutAnywhere(const QTextBlock& block) {
+        QTextDocument* doc = document();
+        const qreal margin = doc->documentMargin();
+        QTextOption option = doc->defaultTextOption();
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        QTextLayout* layout = block.layout();
+        layout->setTextOption(option);
+        const qreal width = textWidth();
+        qreal y = 0;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            line.setPosition(QPointF(margin, y));
+            y += line.height();
+            if (line.leading() < 0)
+                y += qCeil(line.leading());
+        }
+        layout->endLayout();
+        setLineCount(block, layout->lineCount());
+    }
+
+    /// Gives block count screen lines; the view hears of a new document size later, as it may
+    /// be in the middle of its own measuring.
+    void setLineCount(const QTextBlock& block, int count) {
+        const int linesBefore = document()->lineCount();
+        const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? count : 0);
+        if (document()->lineCount() != linesBefore && !sizeChangePosted) {
+            sizeChangePosted = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    sizeChangePosted = false;
+                    emit documentSizeChanged(documentSize());
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    float advance(char16_t c) {
+        if (advances.empty()) {
+            advances.assign(0x10000, -1.0f);
+            metrics = std::make_unique<QFontMetricsF>(longLineFont(), viewport);
+        }
+        float& a = advances[c];
+        if (a < 0)
+            a = QChar::isSurrogate(c)
+                    ? (QChar::isHighSurrogate(c) ? float(metrics->horizontalAdvance(QChar(0xFFFD)))
+                                                 : 0.0f)
+                    : float(metrics->horizontalAdvance(QChar(c)));
+        return a;
+    }
+
+    /// Breaks a long block into screen lines of at most width: after its last blank that
+    /// fits, or anywhere where no blank does. The text is read a piece at a time.
+    void breakLongLine(const QTextBlock& block, qreal width, std::vector<int>& starts) {
+        starts.clear();
+        starts.push_back(0);
+        const int length = block.length() - 1;
+        constexpr int piece = 1 << 20;
+        qreal x = 0;          // width of the current line so far
+        qreal sinceBreak = 0; // of its characters after lastBreak
+        int lineStart = 0;
+        int lastBreak = -1; // after the last blank of the current line
+        for (int from = 0; from < length; from += piece) {
+            const QString text = textOf(document(), block.position() + from,
+                                        block.position() + std::min(length, from + piece));
+            const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+            for (int k = 0; k < text.size(); ++k) {
+                const int i = from + k;
+                const char16_t c = units[k];
+                const float w = advance(c);
+                if (c == u' ' || c == u'\t') {
+                    // A blank may stand past the edge; the line ends after it.
+                    x += w;
+                    lastBreak = i + 1;
+                    sinceBreak = 0;
+                    continue;
+                }
+                if (x + w > width && i > lineStart && !QChar::isLowSurrogate(c)) {
+                    if (lastBreak > lineStart) {
+                        lineStart = lastBreak;
+                        x = sinceBreak;
+                    } else {
+                        lineStart = i;
+                        x = 0;
+                        sinceBreak = 0;
+                    }
+                    starts.push_back(lineStart);
+                    lastBreak = -1;
+                }
+                x += w;
+                sinceBreak += w;
+            }
+        }
+    }
+
+    QPointer<QWidget> viewport;
+    bool sizeChangePosted = false;
+    bool breaking = false;
+    int blockCount = 1;
+    mutable qreal screenLineHeight = 0;
+    std::vector<float> advances;
+    std::unique_ptr<QFontMetricsF> metrics;
+};
+
+namespace {
+
+// While a handler runs, the report area takes its entries without laying them out; when the
+// handler ends (or a message box is about to show) it lays out what comes into view, once.
+// Otherwise the view would lay out, for each entry, that entry and then the one before again,
+// whether or not either stays in view.
+int holding = 0;              // handlers running that append without layout
+bool reportPending = false;   // entries appended since the view last caught up
+bool reportFollowEnd = false; // the view showed the end before those entries
+
+} // namespace
+
+ReportMemo::ReportMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    auto* report = new QTextDocument(this);
+    reportLayout = new ReportLayout(report, viewport());
+    report->setDocumentLayout(reportLayout);
+    report->setDefaultFont(font());
+    reportLayout->setPaintDevice(viewport()); // as for the view's own document
+    setDocument(report);
+    // After the toolkit's own adjustment, which cannot see into long lines.
+    connect(reportLayout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { adjustRange(); });
+}
+
+int ReportMemo::topLine() const {
+    return verticalScrollBar()->value();
+}
+
+void ReportMemo::adjustRange() {
+    QTextDocument* doc = document();
+    const qreal visible = viewport()->height() - doc->documentMargin() - 1;
+    bool longSeen = false;
+    qreal y = 0;
+    int fromBottom = 0;
+    for (QTextBlock block = doc->lastBlock(); block.isValid(); block = block.previous()) {
+        if (!block.isVisible())
+            continue;
+        if (isLong(block)) {
+            longSeen = true;
+            const int count = static_cast<int>(reportLayout->longLines(block).starts.size());
+            const int fitting = static_cast<int>((visible - y) / reportLayout->lineHeight());
+            if (fitting < count) {
+                fromBottom += std::max(fitting, 0);
+                break;
+            }
+            fromBottom += count;
+            y += count * reportLayout->lineHeight();
+            continue;
+        }
+        reportLayout->blockBoundingRect(block);
+        const QTextLayout* lines = block.layout();
+        int line = lines->lineCount() - 1;
+        for (; line >= 0; --line) {
+            y += lines->lineAt(line).height();
+            if (y > visible)
+                break;
+            ++fromBottom;
+        }
+        if (line >= 0)
+            break;
+    }
+    if (!longSeen)
+        return; // the toolkit's range stands
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, doc->lineCount() - std::max(fromBottom, 1)));
+}
+
+void ReportMemo::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    adjustRange();
+}
+
+void ReportMemo::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    adjustRange();
+}
+
+void ReportMemo::scrollContentsBy(int dx, int dy) {
+    QPlainTextEdit::scrollContentsBy(dx, dy);
+    // The toolkit moves the pixels by what it knows of the lines, which excludes long ones.
+    viewport()->update();
+}
+
+void ReportMemo::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect exposed = event->rect();
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    const bool editable = !isReadOnly();
+
+    QTextBlock block = firstVisibleBlock();
+    QPointF offset = contentOffset();
+    if (isLong(block))
+        offset.ry() -= (topLine() - block.firstLineNumber()) * reportLayout->lineHeight();
+
+    painter.setPen(context.palette.color(QPalette::Text));
+    const int cursorWidth = reportLayout->cursorWidth();
+    while (block.isValid() && offset.y() <= exposed.bottom()) {
+        const QRectF r = reportLayout->blockBoundingRect(block);
+        const int start = block.position();
+        const int length = block.length();
+        if (block.isVisible() && offset.y() + r.height() >= exposed.top()) {
+            if (isLong(block)) {
+                const LongLines& lines = reportLayout->longLines(block);
+                const qreal h = reportLayout->lineHeight();
+                const int count = static_cast<int>(lines.starts.size());
+                const int first = std::max(0, int((exposed.top() - offset.y()) / h));
+                const int last = std::min(count - 1, int((exposed.bottom() - offset.y()) / h));
+                for (int k = first; k <= last; ++k) {
+                    const int from = lines.starts[k];
+                    const int to = k + 1 < count ? lines.starts[k + 1] : length - 1;
+                    const auto line =
+                        reportLayout->screenLine(textOf(document(), start + from, start + to));
+                    QList<QTextLayout::FormatRange> selections;
+                    for (const auto& selection : context.selections) {
+                        const int s = std::max(selection.cursor.selectionStart() - start, from);
+                        const int e = std::min(selection.cursor.selectionEnd() - start, to);
+                        if (s < e)
+                            selections.append({s - from, e - from, selection.format});
+                    }
+                    const QPointF at(offset.x(), offset.y() + k * h);
+                    line->draw(&painter, at, selections, exposed);
+                    const int cursor = context.cursorPosition - start;
+                    if (editable && cursor >= from &&
+                        (cursor < to || (k + 1 == count && cursor == to)))
+                        line->drawCursor(&painter, at, cursor - from, cursorWidth);
+                }
+            } else {
+                QTextLayout* lines = block.layout();
+                QList<QTextLayout::FormatRange> selections;
+                for (const auto& selection : context.selections) {
+                    const int s = selection.cursor.selectionStart() - start;
+                    const int e = selection.cursor.selectionEnd() - start;
+                    if (s < length && e > 0 && e > s)
+                        selections.append({s, e - s, selection.format});
+                }
+                lines->draw(&painter, offset, selections, exposed);
+                if (editable && context.cursorPosition >= start &&
+                    context.cursorPosition < start + length)
+                    lines->drawCursor(&painter, offset, context.cursorPosition - start,
+                                      cursorWidth);
+            }
+        }
+        offset.ry() += r.height();
+        block = block.next();
+    }
+}
+
+int ReportMemo::longLinePositionAt(QPoint point, bool& inLongLine) const {
+    QTextBlock block = firstVisibleBlock();
+    QPointF offset = contentOffset();
+    if (isLong(block))
+        offset.ry() -= (topLine() - block.firstLineNumber()) * reportLayout->lineHeight();
+    qreal height = reportLayout->blockBoundingRect(block).height();
+    while (block.next().isValid() && offset.y() + height <= point.y()) {
+        offset.ry() += height;
+        block = block.next();
+        height = reportLayout->blockBoundingRect(block).height();
+    }
+    inLongLine = isLong(block);
+    if (!inLongLine)
+        return -1;
+    const LongLines& lines = reportLayout->longLines(block);
+    const int count = static_cast<int>(lines.starts.size());
+    const int k =
+        std::clamp(int((point.y() - offset.y()) / reportLayout->lineHeight()), 0, count - 1);
+    const int from = lines.starts[k];
+    const int to = k + 1 < count ? lines.starts[k + 1] : block.length() - 1;
+    const auto line = reportLayout->screenLine(
+        textOf(document(), block.position() + from, block.position() + to));
+    int at = line->lineAt(0).xToCursor(point.x() - offset.x());
+    if (k + 1 < count && from + at == to && at > 0)
+        --at; // the end of a screen line is the start of the next
+    return block.position() + from + at;
+}
+
+void ReportMemo::mousePressEvent(QMouseEvent* event) {
+    bool inLongLine = false;
+    const int position = longLinePositionAt(event->position().toPoint(), inLongLine);
+    if (!inLongLine || event->button() != Qt::LeftButton) {
+        mouseSelecting = false;
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(position, (event->modifiers() & Qt::ShiftModifier)
+                                     ? QTextCursor::KeepAnchor
+                                     : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+    setFocus(Qt::MouseFocusReason);
+    mouseSelecting = true;
+    event->accept();
+}
+
+void ReportMemo::mouseMoveEvent(QMouseEvent* event) {
+    bool inLongLine = false;
+    const int position = longLinePositionAt(event->position().toPoint(), inLongLine);
+    if (!mouseSelecting || !inLongLine || !(event->buttons() & Qt::LeftButton)) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    event->accept();
+}
+
+void ReportMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+    bool inLongLine = false;
+    const int position = longLinePositionAt(event->position().toPoint(), inLongLine);
+    if (!inLongLine || event->button() != Qt::LeftButton) {
+        QPlainTextEdit::mouseDoubleClickEvent(event);
+        return;
+    }
+    // The word under the pointer: its run of letters and digits, looked for nearby.
+    constexpr int reach = 4096;
+    const QTextBlock block = document()->findBlock(position);
+    const int lineStart = block.position();
+    const int from = std::max(lineStart, position - reach);
+    const int to = std::min(lineStart + block.length() - 1, position + reach);
+    const QString near = textOf(document(), from, to);
+    int s = position - from;
+    int e = s;
+    const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    while (s > 0 && isWord(near[s - 1]))
+        --s;
+    while (e < near.size() && isWord(near[e]))
+        ++e;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(from + s);
+    cursor.setPosition(from + e, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    mouseSelecting = false;
+    event->accept();
+}
+
+bool ReportMemo::moveInLongLine(QKeyEvent* event) {
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    if (!isLong(block))
+        return false;
+    const bool select = event->matches(QKeySequence::SelectNextChar) ||
+                        event->matches(QKeySequence::SelectPreviousChar) ||
+                        event->matches(QKeySequence::SelectStartOfLine) ||
+                        event->matches(QKeySequence::SelectEndOfLine) ||
+                        event->matches(QKeySequence::SelectNextLine) ||
+                        event->matches(QKeySequence::SelectPreviousLine);
+    const auto mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    const int start = block.position();
+    const int end = start + block.length() - 1;
+    const int position = cursor.position();
+    const LongLines& lines = reportLayout->longLines(block);
+    const int count = static_cast<int>(lines.starts.size());
+    const int k = static_cast<int>(
+        std::upper_bound(lines.starts.begin(), lines.starts.end(), position - start) -
+        lines.starts.begin() - 1);
+    const auto lineEnd = [&](int line) {
+        return line + 1 < count ? start + lines.starts[line + 1] : end;
+    };
+    const auto xIn = [&](int line, int at) {
+        const auto shown =
+            reportLayout->screenLine(textOf(document(), start + lines.starts[line], lineEnd(line)));
+        return shown->lineAt(0).cursorToX(at - start - lines.starts[line]);
+    };
+    const auto atX = [&](int line, qreal x) {
+        const auto shown =
+            reportLayout->screenLine(textOf(document(), start + lines.starts[line], lineEnd(line)));
+        int at = shown->lineAt(0).xToCursor(x);
+        if (line + 1 < count && start + lines.starts[line] + at == lineEnd(line) && at > 0)
+            --at;
+        return start + lines.starts[line] + at;
+    };
+    const auto unitAt = [&](int at) { return document()->characterAt(at); };
+
+    int target = -1;
+    if (event->matches(QKeySequence::MoveToNextChar) ||
+        event->matches(QKeySequence::SelectNextChar)) {
+        if (position >= end)
+            return false; // on to the next line, the toolkit's way
+        target = position + ((unitAt(position).isHighSurrogate() && position + 1 < end &&
+                              unitAt(position + 1).isLowSurrogate())
+                                 ? 2
+                                 : 1);
+    } else if (event->matches(QKeySequence::MoveToPreviousChar) ||
+               event->matches(QKeySequence::SelectPreviousChar)) {
+        if (position <= start)
+            return false;
+        target = position - ((position - 2 >= start && unitAt(position - 1).isLowSurrogate() &&
+                              unitAt(position - 2).isHighSurrogate())
+                                 ? 2
+                                 : 1);
+    } else if (event->matches(QKeySequence::MoveToStartOfLine) ||
+               event->matches(QKeySequence::SelectStartOfLine)) {
+        target = start + lines.starts[k];
+    } else if (event->matches(QKeySequence::MoveToEndOfLine) ||
+               event->matches(QKeySequence::SelectEndOfLine)) {
+        target = k + 1 < count ? lineEnd(k) - 1 : end;
+    } else if (event->matches(QKeySequence::MoveToNextLine) ||
+               event->matches(QKeySequence::SelectNextLine)) {
+        if (k + 1 >= count)
+            return false;
+        target = atX(k + 1, xIn(k, position));
+    } else if (event->matches(QKeySequence::MoveToPreviousLine) ||
+               event->matches(QKeySequence::SelectPreviousLine)) {
+        if (k == 0)
+            return false;
+        target = atX(k - 1, xIn(k, position));
+    } else if (event->matches(QKeySequence::Delete)) {
+        if (cursor.hasSelection() || position >= end)
+            return false;
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        setTextCursor(cursor);
+        return true;
+    } else {
+        return false;
+    }
+    cursor.setPosition(target, mode);
+    setTextCursor(cursor);
+
+    // Keep the cursor's screen line in view.
+    const QTextBlock now = cursor.block();
+    const int line = now.firstLineNumber() +
+                     static_cast<int>(std::upper_bound(lines.starts.begin(), lines.starts.end(),
+                                                       cursor.position() - start) -
+                                      lines.starts.begin() - 1);
+    const int visibleLines = std::max(1, int(viewport()->height() / reportLayout->lineHeight()));
+    QScrollBar* bar = verticalScrollBar();
+    if (line < bar->value())
+        bar->setValue(line);
+    else if (line >= bar->value() + visibleLines)
+        bar->setValue(line - visibleLines + 1);
+    return true;
+}
+
+void ReportMemo::keyPressEvent(QKeyEvent* event) {
+    if (moveInLongLine(event)) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+// ---- Appending ----------------------------------------------------------------------------
+
+void holdReportLayout() {
+    ++holding;
+}
+
+void releaseReportLayout() {
+    --holding;
+}
+
+void catchUpReport() {
+    if (!reportPending || !Form1)
+        return;
+    reportPending = false;
+    QPlainTextEdit* memo = Form1->Memo1;
+    QAbstractTextDocumentLayout* layout = memo->document()->documentLayout();
+    layout->blockSignals(false);
+    emit layout->documentSizeChanged(layout->documentSize()); // the scroll bars take it in
+    if (reportFollowEnd) {
+        // A visible view measures its way from the old top line to the new one, laying out
+        // every entry in between; with its updates off it just takes the new top line.
+        memo->viewport()->setUpdatesEnabled(false);
+        memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+        memo->viewport()->setUpdatesEnabled(true);
+    }
+    memo->viewport()->update();
+}
+
+void appendReport(const QString& entry) {
+    QPlainTextEdit* memo = Form1->Memo1;
+    QTextDocument* document = memo->document();
+    // The document's buffer may move whole as it grows by the entry.
+    Omniums::ensureMemoryFor(
+        2 * static_cast<std::size_t>(document->characterCount() + entry.size()) * sizeof(QChar));
+    if (holding == 0) {
+        memo->appendPlainText(entry);
+        return;
+    }
+    if (!reportPending) {
+        const QScrollBar* bar = memo->verticalScrollBar();
+        reportFollowEnd = memo->isVisible() && bar->value() >= bar->maximum();
+        document->documentLayout()->blockSignals(true);
+        reportPending = true;
+    }
+    // The edit of appendPlainText: a new block at the end in the caret's formats, then the
+    // entry, whose line breaks start further blocks.
+    const QTextCursor caret = memo->textCursor();
+    QTextCursor end(document);
+    end.beginEditBlock();
+    end.movePosition(QTextCursor::End);
+    if (document->isEmpty())
+        end.setCharFormat(caret.charFormat());
+    else
+        end.insertBlock(caret.blockFormat(), caret.charFormat());
+    end.insertText(entry);
+    end.endEditBlock();
+}

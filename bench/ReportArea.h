@@ -1,0 +1,63 @@
+// The report area: a plain-text view whose lines may run to hundreds of millions of characters,
+// and the way the window's handlers append their entries to it.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+
+class ReportLayout;
+
+/// A QPlainTextEdit whose document holds exactly the entries. QPlainTextEdit lays out a line
+/// whole, through one QTextLayout, as soon as any part of it comes into view: seconds for a few
+/// million characters and a crash for some 70 million. Lines up to `longLine` characters are
+/// still laid out so; a longer line is broken into screen lines by this view from the widths of
+/// its characters and only the screen lines in view are shaped and painted. The view serves the
+/// mouse, the cursor keys and selecting in such a line itself.
+class ReportMemo : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    /// Lines longer than this many characters are laid out by the view, screen line by line.
+    static constexpr int longLine = 1 << 18;
+
+    explicit ReportMemo(QWidget* parent = nullptr);
+
+    /// The number of the first screen line of the view (the vertical scroll bar's value).
+    int topLine() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    /// The document position under a point of the viewport, or -1 where it is not in a long
+    /// line (the toolkit finds those).
+    int longLinePositionAt(QPoint point, bool& inLongLine) const;
+    /// The range of the vertical scroll bar such that its maximum shows the last line at the
+    /// bottom, long lines included.
+    void adjustRange();
+    /// Moves the cursor in a long line; false where the key is the toolkit's to serve.
+    bool moveInLongLine(QKeyEvent* event);
+
+    ReportLayout* reportLayout;
+    bool mouseSelecting = false;
+};
+
+/// Appends one entry to Form1->Memo1; "\r\n" inside it starts a new line. The entry's copy in
+/// the report is weighed first: throws std::bad_alloc, with nothing appended, where it cannot
+/// fit.
+void appendReport(const QString& entry);
+
+/// While handlers run, the report takes its entries without laying them out; holding is counted
+/// (a handler may run inside another's message box).
+void holdReportLayout();
+/// Ends one holding; the last one brings the view up to date.
+void releaseReportLayout();
+/// Brings the view up to date with the entries appended so far (before a message box waits).
+void catchUpReport();
