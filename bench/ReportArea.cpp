@@ -1,6 +1,7 @@
 #include "ReportArea.h"
 
 #include "OmniumTestUnit1.h"
+#include "Omniums.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -25,20 +26,16 @@ bool isLong(const QTextBlock& block) {
     return block.isValid() && block.length() > ReportMemo::longLine + 1;
 }
 
-/// The screen lines of a long line: where each starts, for one revision and width.
+/// The screen lines of a long line: where each starts, for one revision and width, and the
+/// line's text. A cursor could read parts of the line, but moving one asks the line's
+/// QTextLayout where it is, and that analyses the whole line with several bytes for each
+/// character: a copy of the text costs less.
 struct LongLines : QTextBlockUserData {
     int revision = -1;
     qreal width = -1;
     std::vector<int> starts; // offsets in the block; the first is 0
+    QString text;
 };
-
-/// The text of a part of the document, copied without the rest of its line.
-QString textOf(QTextDocument* document, int from, int to) {
-    QTextCursor cursor(document);
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    return cursor.selectedText();
-}
 
 } // namespace
 
@@ -80,12 +77,19 @@ public:
             lines = new LongLines;
             const_cast<QTextBlock&>(block).setUserData(lines);
         }
-        // Reading the text through a cursor asks for the line's geometry again.
-        if (!breaking && (lines->revision != block.revision() || lines->width != width ||
-                          block.lineCount() != int(lines->starts.size()))) {
-            breaking = true;
-            breakLongLine(block, width, lines->starts);
-            breaking = false;
+        if (lines->revision != block.revision()) {
+            lines->text.clear();
+            try {
+                Omniums::ensureMemoryFor(static_cast<std::size_t>(block.length()) * sizeof(QChar));
+                lines->text = block.text();
+            } catch (const std::bad_alloc&) {
+                // Shown empty rather than not at all: the document keeps the text.
+            }
+            lines->width = -1;
+        }
+        if (lines->revision != block.revision() || lines->width != width ||
+            block.lineCount() != int(lines->starts.size())) {
+            breakLongLine(lines->text, width, lines->starts);
             lines->revision = block.revision();
             lines->width = width;
             setLineCount(block, static_cast<int>(lines->starts.size()));
@@ -228,53 +232,46 @@ private:
         return a;
     }
 
-    /// Breaks a long block into screen lines of at most width: after its last blank that
-    /// fits, or anywhere where no blank does. The text is read a piece at a time.
-    void breakLongLine(const QTextBlock& block, qreal width, std::vector<int>& starts) {
+    /// Breaks a long line into screen lines of at most width: after its last blank that
+    /// fits, or anywhere where no blank does.
+    void breakLongLine(const QString& text, qreal width, std::vector<int>& starts) {
         starts.clear();
         starts.push_back(0);
-        const int length = block.length() - 1;
-        constexpr int piece = 1 << 20;
+        const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+        const int length = static_cast<int>(text.size());
         qreal x = 0;          // width of the current line so far
         qreal sinceBreak = 0; // of its characters after lastBreak
         int lineStart = 0;
         int lastBreak = -1; // after the last blank of the current line
-        for (int from = 0; from < length; from += piece) {
-            const QString text = textOf(document(), block.position() + from,
-                                        block.position() + std::min(length, from + piece));
-            const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-            for (int k = 0; k < text.size(); ++k) {
-                const int i = from + k;
-                const char16_t c = units[k];
-                const float w = advance(c);
-                if (c == u' ' || c == u'\t') {
-                    // A blank may stand past the edge; the line ends after it.
-                    x += w;
-                    lastBreak = i + 1;
-                    sinceBreak = 0;
-                    continue;
-                }
-                if (x + w > width && i > lineStart && !QChar::isLowSurrogate(c)) {
-                    if (lastBreak > lineStart) {
-                        lineStart = lastBreak;
-                        x = sinceBreak;
-                    } else {
-                        lineStart = i;
-                        x = 0;
-                        sinceBreak = 0;
-                    }
-                    starts.push_back(lineStart);
-                    lastBreak = -1;
-                }
+        for (int i = 0; i < length; ++i) {
+            const char16_t c = units[i];
+            const float w = advance(c);
+            if (c == u' ' || c == u'\t') {
+                // A blank may stand past the edge; the line ends after it.
                 x += w;
-                sinceBreak += w;
+                lastBreak = i + 1;
+                sinceBreak = 0;
+                continue;
             }
+            if (x + w > width && i > lineStart && !QChar::isLowSurrogate(c)) {
+                if (lastBreak > lineStart) {
+                    lineStart = lastBreak;
+                    x = sinceBreak;
+                } else {
+                    lineStart = i;
+                    x = 0;
+                    sinceBreak = 0;
+                }
+                starts.push_back(lineStart);
+                lastBreak = -1;
+            }
+            x += w;
+            sinceBreak += w;
         }
     }
 
     QPointer<QWidget> viewport;
     bool sizeChangePosted = false;
-    bool breaking = false;
     int blockCount = 1;
     mutable qreal screenLineHeight = 0;
     std::vector<float> advances;
@@ -391,8 +388,7 @@ void ReportMemo::paintEvent(QPaintEvent* event) {
                 for (int k = first; k <= last; ++k) {
                     const int from = lines.starts[k];
                     const int to = k + 1 < count ? lines.starts[k + 1] : length - 1;
-                    const auto line =
-                        reportLayout->screenLine(textOf(document(), start + from, start + to));
+                    const auto line = reportLayout->screenLine(lines.text.mid(from, to - from));
                     QList<QTextLayout::FormatRange> selections;
                     for (const auto& selection : context.selections) {
                         const int s = std::max(selection.cursor.selectionStart() - start, from);
@@ -448,8 +444,7 @@ int ReportMemo::longLinePositionAt(QPoint point, bool& inLongLine) const {
         std::clamp(int((point.y() - offset.y()) / reportLayout->lineHeight()), 0, count - 1);
     const int from = lines.starts[k];
     const int to = k + 1 < count ? lines.starts[k + 1] : block.length() - 1;
-    const auto line = reportLayout->screenLine(
-        textOf(document(), block.position() + from, block.position() + to));
+    const auto line = reportLayout->screenLine(lines.text.mid(from, to - from));
     int at = line->lineAt(0).xToCursor(point.x() - offset.x());
     if (k + 1 < count && from + at == to && at > 0)
         --at; // the end of a screen line is the start of the next
@@ -500,7 +495,7 @@ void ReportMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     const int lineStart = block.position();
     const int from = std::max(lineStart, position - reach);
     const int to = std::min(lineStart + block.length() - 1, position + reach);
-    const QString near = textOf(document(), from, to);
+    const QString near = reportLayout->longLines(block).text.mid(from - lineStart, to - from);
     int s = position - from;
     int e = s;
     const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
@@ -540,13 +535,13 @@ bool ReportMemo::moveInLongLine(QKeyEvent* event) {
         return line + 1 < count ? start + lines.starts[line + 1] : end;
     };
     const auto xIn = [&](int line, int at) {
-        const auto shown =
-            reportLayout->screenLine(textOf(document(), start + lines.starts[line], lineEnd(line)));
+        const auto shown = reportLayout->screenLine(
+            lines.text.mid(lines.starts[line], lineEnd(line) - start - lines.starts[line]));
         return shown->lineAt(0).cursorToX(at - start - lines.starts[line]);
     };
     const auto atX = [&](int line, qreal x) {
-        const auto shown =
-            reportLayout->screenLine(textOf(document(), start + lines.starts[line], lineEnd(line)));
+        const auto shown = reportLayout->screenLine(
+            lines.text.mid(lines.starts[line], lineEnd(line) - start - lines.starts[line]));
         int at = shown->lineAt(0).xToCursor(x);
         if (line + 1 < count && start + lines.starts[line] + at == lineEnd(line) && at > 0)
             --at;
