@@ -6,7 +6,9 @@
 // times a scroll of the report area from its top to its bottom. Several runs give the medians.
 // Messages are recorded instead of shown, so no modal box waits.
 #include "Application.h"
+#include "ByteForm.h"
 #include "OmniumTestUnit1.h"
+#include "ReportArea.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +17,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +49,17 @@ const Step steps[] = {
     {"scroll to the longest line",
      "vertical scroll bar of Memo1 from its maximum to the first line of the member list of "
      "[0..1048575] (8.3 million characters), never shown before"},
+    {"0,200000000",
+     "Enter in Edit2 holding \"0,200000000\" (a byte form of 75,000,003 characters)"},
+    {"library's work for 0,200000000",
+     "the same calls without the window: the parser twice, member list, set constructor, "
+     "cardinality, byte form"},
+    {"repaint, 100 million characters",
+     "the whole window painted, Edit3 and the last line of Memo1 holding 100,000,000 characters"},
+    {"scroll step in that line", "vertical scroll bar of Memo1 one line down inside that line"},
+    {"key press in that field", "Right arrow in Edit3, cursor in the middle of its text"},
+    {"character typed in that field", "a digit typed in the middle of Edit3's text"},
+    {"key press in that line", "Down arrow in Memo1, cursor in the middle of that line"},
 };
 
 /// Lets every posted event run, then paints the whole window at once; what the user would see.
@@ -116,6 +130,17 @@ Run runOnce(const std::vector<bool>& wanted, const QString& grabDirectory) {
         run.times.push_back(ms);
         ++i;
     };
+    // Timed without the window's paint.
+    auto measureAlone = [&](auto action) {
+        double ms = 0;
+        if (wanted[i]) {
+            const auto start = Clock::now();
+            action();
+            ms = millisecondsSince(start);
+        }
+        run.times.push_back(ms);
+        ++i;
+    };
 
     measure([&] { setRange(f, 8183); }, [&] { QTest::mouseClick(f.Button1, Qt::LeftButton); });
     measure([&] { setRange(f, 65535); }, [&] { QTest::mouseClick(f.Button7, Qt::LeftButton); });
@@ -154,6 +179,58 @@ Run runOnce(const std::vector<bool>& wanted, const QString& grabDirectory) {
                     longest = b;
             f.Memo1->verticalScrollBar()->setValue(longest.firstLineNumber());
         });
+
+    measure([&] { f.Edit2->setText(QStringLiteral("0,200000000")); },
+            [&] { QTest::keyClick(f.Edit2, Qt::Key_Return); });
+    // The library's own work for the row before, timed alone.
+    measureAlone([] {
+        std::u16string text = u"0,200000000";
+        Omniums::TarrSet set;
+        Omniums::OmniumConstructor(text, set);
+        std::u16string members;
+        std::u16string constructor;
+        Omniums::OmniumMembersText(set, members);
+        Omniums::OmniumToConstructor(set, constructor);
+        std::u16string again = u"0,200000000";
+        Omniums::TarrSet counted;
+        Omniums::OmniumConstructor(again, counted);
+        volatile std::uint32_t count = Omniums::cardOmnium(counted);
+        (void)count;
+        const QString byteForm = byteFormText(set);
+    });
+    // 100 million characters in a field and in the report's last line.
+    const QString hundredMillion =
+        QString(u'1') + QString(QStringLiteral(", 0")).repeated(33'333'333);
+    measure(
+        [&] {
+            sandboxSet.clear();
+            f.Edit2->clear();
+            f.Edit4->clear();
+            f.Edit5->clear();
+            // The field's own copy, as a typed or pasted text would be.
+            f.Edit3->setText(QString(hundredMillion.constData(), hundredMillion.size()));
+            f.Edit3->setCursorPosition(static_cast<int>(hundredMillion.size() / 2));
+            appendReport(hundredMillion);
+            QScrollBar* bar = f.Memo1->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        },
+        [&] {});
+    const int middleLine = f.Memo1->document()->lastBlock().firstLineNumber() +
+                           f.Memo1->document()->lastBlock().lineCount() / 2;
+    measure(
+        [&] { f.Memo1->verticalScrollBar()->setValue(middleLine); },
+        [&] { f.Memo1->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); });
+    measure([&] { f.Edit3->setFocus(); }, [&] { QTest::keyClick(f.Edit3, Qt::Key_Right); });
+    measure([&] { f.Edit3->setFocus(); }, [&] { QTest::keyClick(f.Edit3, Qt::Key_5); });
+    measure(
+        [&] {
+            f.Memo1->setFocus();
+            QTextCursor cursor(f.Memo1->document()->lastBlock());
+            cursor.setPosition(cursor.position() + static_cast<int>(hundredMillion.size() / 2));
+            f.Memo1->setTextCursor(cursor);
+            f.Memo1->verticalScrollBar()->setValue(middleLine);
+        },
+        [&] { QTest::keyClick(f.Memo1, Qt::Key_Down); });
 
     run.characters = f.Memo1->document()->characterCount();
     run.blocks = f.Memo1->document()->blockCount();
