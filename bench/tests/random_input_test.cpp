@@ -34,12 +34,14 @@
 
 namespace {
 
-// What the window of today takes within the two seconds, also under the sanitizers. Raise them
-// once the fields and the report lay out only what is in view.
-constexpr qsizetype longestPaste = 100'000;     // most long pastes stay below this
-constexpr qsizetype longestRarePaste = 250'000; // one paste in a hundred may reach this
-constexpr qsizetype longestFieldText = 250'000; // beyond it a paste replaces the field's text
-constexpr int longestConstructorNumber = 6;     // digits in a row in the constructor field
+// What the window of today takes within the two seconds, also under the sanitizers: its fields
+// lay out their whole text, so [0..999999] takes about 1.1 s of work there and [0..1999999]
+// 2.3 s; a paste of 500,000 characters 0.6 s, and every key typed into that field 0.4 s. Raise
+// them once the fields and the report lay out only what is in view.
+constexpr qsizetype longestPaste = 200'000;     // most long pastes stay below this
+constexpr qsizetype longestRarePaste = 400'000; // one paste in a hundred may reach this
+constexpr qsizetype longestFieldText = 400'000; // beyond it a paste replaces the field's text
+constexpr int longestConstructorNumber = 5;     // digits in a row in the constructor field
 
 // The work of one event, counted as the processor time of the window's thread, so that other
 // programs on a busy machine do not count; waiting has a limit of its own.
@@ -303,15 +305,34 @@ class RandomInput : public BenchTest {
 protected:
     void SetUp() override {
         BenchTest::SetUp();
+        const char* seedText = std::getenv("OMNIUMS_RANDOM_INPUT_SEED");
+        runSeed = seedText ? std::strtoull(seedText, nullptr, 10) : defaultSeed;
+        closing = Random(~runSeed);
         // Real boxes, closed by the watchdog below, and every text recorded.
         Omniums::setMessageHandler([this](const std::u16string& text) {
             messages.push_back(QString::fromStdU16String(text));
             showMessageBox(text);
         });
-        QObject::connect(&boxCloser, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                if (box->isVisible())
-                    box->button(QMessageBox::Ok)->click();
+        // Each box is closed one of the ways a user closes it, drawn from a sequence of its own
+        // so that the events' sequence does not depend on how many boxes there were.
+        QObject::connect(&boxCloser, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            switch (closing.below(4)) {
+            case 0:
+                QTest::keyClick(box, Qt::Key_Return);
+                break;
+            case 1:
+                QTest::keyClick(box, Qt::Key_Escape);
+                break;
+            case 2:
+                QTest::keyClick(box->button(QMessageBox::Ok), Qt::Key_Space);
+                break;
+            default:
+                box->button(QMessageBox::Ok)->click();
+                break;
+            }
         });
         boxCloser.start(5);
         // "HALT!" would end the run with exit code 0 as if it had passed.
@@ -349,6 +370,7 @@ protected:
     }
 
     QTimer boxCloser;
+    Random closing{0};
     QString report; // what the report held after the last event
     int lowestChange = INT_MAX;
 };
@@ -489,8 +511,6 @@ void RandomInput::sendEvent(Random& random, char* description, std::size_t size)
 }
 
 TEST_F(RandomInput, TheWindowStaysSoundUnderSeededRandomInput) {
-    const char* seedText = std::getenv("OMNIUMS_RANDOM_INPUT_SEED");
-    runSeed = seedText ? std::strtoull(seedText, nullptr, 10) : defaultSeed;
     const char* secondsText = std::getenv("OMNIUMS_RANDOM_INPUT_SECONDS");
     const int seconds = secondsText ? std::atoi(secondsText) : configuredSeconds;
     const char* eventsText = std::getenv("OMNIUMS_RANDOM_INPUT_EVENTS");
