@@ -187,11 +187,15 @@ QString pasteText(Random& random, qsizetype length, bool forConstructorField) {
             text += QStringLiteral(", ");
         }
         break;
-    case 2: { // any typed characters
+    case 2: { // any characters, line breaks, controls and halves of pairs among them
         static const char16_t typed[] = u"0123456789[],.,..()- +$xabcABC";
+        static const char16_t odd[] = {0x0000, u'\t', u'\n', u'\r', 0xD800, 0xDFFF, 0xFEFF, 0xFFFE};
         while (text.size() < length) {
-            if (random.chance(2))
+            const std::uint64_t which = random.below(100);
+            if (which < 2)
                 text += random.pick(otherLetters);
+            else if (which < 3)
+                text += QChar(random.pick(odd));
             else
                 text += QChar(typed[random.below(std::size(typed) - 1)]);
         }
