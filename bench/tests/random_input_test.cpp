@@ -14,7 +14,6 @@
 #include <QMessageBox>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -319,26 +319,21 @@ protected:
         });
         // Each box is closed one of the ways a user closes it, drawn from a sequence of its own
         // so that the events' sequence does not depend on how many boxes there were.
-        QObject::connect(&boxCloser, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
+        boxCloser = std::make_unique<MessageBoxCloser>([this](QMessageBox& box) {
             switch (closing.below(4)) {
             case 0:
-                QTest::keyClick(box, Qt::Key_Return);
-                break;
+                QTest::keyClick(&box, Qt::Key_Return);
+                return false;
             case 1:
-                QTest::keyClick(box, Qt::Key_Escape);
-                break;
+                QTest::keyClick(&box, Qt::Key_Escape);
+                return false;
             case 2:
-                QTest::keyClick(box->button(QMessageBox::Ok), Qt::Key_Space);
-                break;
+                QTest::keyClick(box.button(QMessageBox::Ok), Qt::Key_Space);
+                return false;
             default:
-                box->button(QMessageBox::Ok)->click();
-                break;
+                return true; // its OK button clicked
             }
         });
-        boxCloser.start(5);
         // "HALT!" would end the run with exit code 0 as if it had passed.
         QObject::connect(Form1->Button5, &QPushButton::pressed,
                          [] { abandon("\"HALT!\" was pressed"); });
@@ -350,7 +345,7 @@ protected:
     }
 
     void TearDown() override {
-        boxCloser.stop();
+        boxCloser.reset();
         BenchTest::TearDown();
     }
 
@@ -373,7 +368,7 @@ protected:
         printReplay();
     }
 
-    QTimer boxCloser;
+    std::unique_ptr<MessageBoxCloser> boxCloser;
     Random closing{0};
     QString report; // what the report held after the last event
     int lowestChange = INT_MAX;
