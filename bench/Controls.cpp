@@ -1,6 +1,8 @@
 #include "Controls.h"
 
 #include "LongLineEdit.h"
+#include "Omniums.h"
+#include "ReportArea.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -11,6 +13,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
+#include <new>
 
 void fitCaption(QWidget* control, const QString& caption, int room) {
     QFont font = control->font();
@@ -77,8 +80,34 @@ QPoint insideArea(QPoint wanted, QSize frame, const QRect& available) {
 }
 
 void ScreenBoundMessageBox::showEvent(QShowEvent* event) {
+    if (text().size() > ReportMemo::longLine)
+        showTextInView();
     QMessageBox::showEvent(event); // gives the box the size of its whole text
     fitScreen();
+}
+
+void ScreenBoundMessageBox::showTextInView() {
+    auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    if (!label || !grid || findChild<ReportMemo*>())
+        return;
+    try {
+        Omniums::ensureMemoryFor(static_cast<std::size_t>(label->text().size()) * sizeof(QChar));
+    } catch (const std::bad_alloc&) {
+        // A box may not throw: the application shows its errors in boxes.
+        label->setText(QStringLiteral("Out of memory"));
+        return;
+    }
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    label->hide(); // keeps the text for text(), never laid out
+    auto* view = new ReportMemo(this);
+    view->setObjectName(QStringLiteral("messageText"));
+    view->setReadOnly(true);
+    view->setPlainText(label->text());
+    view->setMinimumSize(QSize(640, 400).boundedTo(screen()->availableGeometry().size() / 2));
+    grid->addWidget(view, row, column, rows, columns);
 }
 
 void ScreenBoundMessageBox::fitScreen() {

@@ -53,7 +53,8 @@ protected:
 QPoint insideArea(QPoint wanted, QSize frame, const QRect& available);
 
 /// A message box that never grows past the available area of its screen: a text too long for
-/// the box scrolls inside it.
+/// the box scrolls inside it. A text too long for the toolkit's label to lay out whole is shown
+/// in a read-only report view, which lays out only what is in view.
 class ScreenBoundMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -62,6 +63,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showTextInView();
     void fitScreen();
 };
 

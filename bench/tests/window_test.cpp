@@ -1,14 +1,14 @@
 // The window itself: start-up, layout, focus, the working range, the application's display of
 // escaped errors, "HALT!".
-#include "window.h"
-
 #include "ReportArea.h"
+#include "window.h"
 
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <new>
@@ -486,6 +486,29 @@ TEST_F(BenchTest, AMessageBoxShowsATextThatBeginsWithAByteOrderMarkUnitForUnit) 
         EXPECT_EQ(shown, QString(reinterpret_cast<const QChar*>(text.data()),
                                  static_cast<qsizetype>(text.size())));
     }
+}
+
+// A range field of millions of characters quotes all of them: the toolkit's label would lay the
+// whole text out (and crash on some tens of millions); a read-only report view shows it instead.
+TEST_F(BenchTest, AMessageTooLongForALabelIsShownWholeInAReportView) {
+    const QString text = QString(3 * ReportMemo::longLine, u'7') + QStringLiteral("x y");
+    QString boxText, viewText;
+    bool labelShown = true, fits = false;
+    MessageBoxCloser closer([&](QMessageBox& box) {
+        boxText = box.text();
+        if (const auto* view = box.findChild<ReportMemo*>(QStringLiteral("messageText")))
+            viewText = view->toPlainText();
+        if (const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            labelShown = label->isVisible();
+        fits = box.screen()->availableGeometry().contains(box.frameGeometry());
+        return true;
+    });
+    showMessageBox(text.toStdU16String());
+    closer.stop();
+    EXPECT_TRUE(boxText == text);
+    EXPECT_TRUE(viewText == text);
+    EXPECT_FALSE(labelShown);
+    EXPECT_TRUE(fits);
 }
 
 TEST_F(BenchTest, ARangeErrorOfAHandlerIsShownThroughTheEventLoop) {
