@@ -68,7 +68,8 @@ if(OMNIUMS_INSTALL AND TARGET OmniumTest AND OMNIUMS_DPKG_DEB
   add_test(NAME package.deb_build
            COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${_omniums_deb_dir} -DGENERATOR=${CMAKE_GENERATOR}
                    -DCXX_COMPILER=${CMAKE_CXX_COMPILER} -P ${PROJECT_SOURCE_DIR}/packaging/debs.cmake)
-  set_tests_properties(package.deb_build PROPERTIES LABELS package TIMEOUT 1800
+  # Alone: it compiles the window on both cores, which would starve the window's focus tests.
+  set_tests_properties(package.deb_build PROPERTIES LABELS package TIMEOUT 1800 RUN_SERIAL ON
                                                     FIXTURES_SETUP omniums_debs)
   foreach(check contents lintian)
     add_test(NAME package.deb_${check}
