@@ -8,9 +8,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 namespace Omniums::detail {
+
+// ---- Memory ---------------------------------------------------------------------------------
+
+/// Where ensureMemoryFor finds the process's control group: its list of groups, its mount
+/// table, and a directory put before every mount point (empty for the real system, a fake tree
+/// in tests).
+struct CgroupFiles {
+    std::string selfCgroup = "/proc/self/cgroup";
+    std::string mountinfo = "/proc/self/mountinfo";
+    std::string root;
+};
+
+/// What the memory limits of the process's control group still grant: at the group and each
+/// group above it up to the mount point, the limit less the memory in use that cannot be
+/// reclaimed (the inactive file cache can). Version 2 reads memory.max, memory.current and
+/// memory.stat; version 1's memory controller memory.limit_in_bytes, memory.usage_in_bytes and
+/// memory.stat. Empty when no limit can be read.
+std::optional<std::uint64_t> cgroupMemoryRoom(const CgroupFiles& files);
 
 /// The largest length whose capacity 8*L still fits a signed 32-bit number.
 inline constexpr std::size_t maxCapacityBytes = 268435455;
@@ -25,8 +45,14 @@ inline void storeWord(std::uint8_t* bytes, std::uint64_t word) {
     std::memcpy(bytes, &word, sizeof word);
 }
 
-/// Members among the first count bytes.
+/// Members among the first count bytes, by the fastest way that the processor has.
 std::uint64_t popcountBytes(const std::uint8_t* bytes, std::size_t count);
+
+/// The ways of counting: plain code for the baseline, the popcount instruction, and AVX2 for
+/// long spans beside it.
+enum class PopcountPath { portable, instruction, avx2 };
+bool popcountPathAvailable(PopcountPath path);
+std::uint64_t popcountBytesBy(PopcountPath path, const std::uint8_t* bytes, std::size_t count);
 
 /// Whether the bytes [from, to) are all zero.
 inline bool allZero(const std::uint8_t* bytes, std::size_t from, std::size_t to) {

@@ -8,7 +8,12 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
-#define OMNIUMS_AVX2_POPCOUNT 1
+// The x86-64 baseline has neither the popcount instruction nor AVX2: both are chosen at run
+// time, so that the library runs on every x86-64 processor.
+#define OMNIUMS_X86_POPCOUNT 1
+#define OMNIUMS_INLINE_EVERYWHERE __attribute__((always_inline)) inline
+#else
+#define OMNIUMS_INLINE_EVERYWHERE inline
 #endif
 
 namespace Omniums {
@@ -17,13 +22,48 @@ namespace detail {
 
 namespace {
 
-#ifdef OMNIUMS_AVX2_POPCOUNT
+/// Members among count bytes, 8 a step. Inlined into each caller, so that std::popcount
+/// becomes the instruction where the caller is compiled for it.
+OMNIUMS_INLINE_EVERYWHERE std::uint64_t popcountWords(const std::uint8_t* bytes,
+                                                      std::size_t count) {
+    std::size_t i = 0;
+    // Four sums, so that each addition need not wait for the one before.
+    std::uint64_t sums[4] = {};
+    for (; i + 32 <= count; i += 32)
+        for (std::size_t k = 0; k < 4; ++k)
+            sums[k] += static_cast<std::uint64_t>(std::popcount(loadWord(bytes + i + 8 * k)));
+    std::uint64_t total = sums[0] + sums[1] + sums[2] + sums[3];
+    for (; i + 8 <= count; i += 8)
+        total += static_cast<std::uint64_t>(std::popcount(loadWord(bytes + i)));
+    for (; i < count; ++i)
+        total += static_cast<std::uint64_t>(std::popcount(bytes[i]));
+    return total;
+}
+
+std::uint64_t popcountPortable(const std::uint8_t* bytes, std::size_t count) {
+    return popcountWords(bytes, count);
+}
+
+#ifdef OMNIUMS_X86_POPCOUNT
+bool hasPopcnt() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") != 0;
+    }();
+    return has;
+}
+
 bool hasAvx2() {
     static const bool has = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
     return has;
+}
+
+__attribute__((target("popcnt"))) std::uint64_t popcountInstruction(const std::uint8_t* bytes,
+                                                                    std::size_t count) {
+    return popcountWords(bytes, count);
 }
 
 /// Members among count bytes, count a multiple of 32: 32 bytes a step, each nibble counted by a
@@ -56,27 +96,45 @@ __attribute__((target("avx2"))) std::uint64_t popcountAvx2(const std::uint8_t* b
 
 } // namespace
 
-std::uint64_t popcountBytes(const std::uint8_t* bytes, std::size_t count) {
-    std::uint64_t total = 0;
-    std::size_t i = 0;
-#ifdef OMNIUMS_AVX2_POPCOUNT
-    // Short spans are not worth the setup.
-    if (count >= 256 && hasAvx2()) {
-        i = count - count % 32;
-        total = popcountAvx2(bytes, i);
-    }
+bool popcountPathAvailable(PopcountPath path) {
+    switch (path) {
+    case PopcountPath::portable:
+        return true;
+#ifdef OMNIUMS_X86_POPCOUNT
+    case PopcountPath::instruction:
+        return hasPopcnt();
+    case PopcountPath::avx2:
+        return hasAvx2() && hasPopcnt();
+#else
+    case PopcountPath::instruction:
+    case PopcountPath::avx2:
+        return false;
 #endif
-    // Four sums, so that each addition need not wait for the one before.
-    std::uint64_t sums[4] = {};
-    for (; i + 32 <= count; i += 32)
-        for (std::size_t k = 0; k < 4; ++k)
-            sums[k] += static_cast<std::uint64_t>(std::popcount(loadWord(bytes + i + 8 * k)));
-    total += sums[0] + sums[1] + sums[2] + sums[3];
-    for (; i + 8 <= count; i += 8)
-        total += static_cast<std::uint64_t>(std::popcount(loadWord(bytes + i)));
-    for (; i < count; ++i)
-        total += static_cast<std::uint64_t>(std::popcount(bytes[i]));
-    return total;
+    }
+    return false;
+}
+
+std::uint64_t popcountBytesBy(PopcountPath path, const std::uint8_t* bytes, std::size_t count) {
+#ifdef OMNIUMS_X86_POPCOUNT
+    if (path == PopcountPath::avx2) {
+        // Short spans are not worth the setup.
+        const std::size_t wide = count >= 256 ? count - count % 32 : 0;
+        return popcountAvx2(bytes, wide) + popcountInstruction(bytes + wide, count - wide);
+    }
+    if (path == PopcountPath::instruction)
+        return popcountInstruction(bytes, count);
+#else
+    (void)path;
+#endif
+    return popcountPortable(bytes, count);
+}
+
+std::uint64_t popcountBytes(const std::uint8_t* bytes, std::size_t count) {
+    static const PopcountPath best = popcountPathAvailable(PopcountPath::avx2) ? PopcountPath::avx2
+                                     : popcountPathAvailable(PopcountPath::instruction)
+                                         ? PopcountPath::instruction
+                                         : PopcountPath::portable;
+    return popcountBytesBy(best, bytes, count);
 }
 
 } // namespace detail

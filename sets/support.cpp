@@ -10,6 +10,8 @@
 #include <mutex>
 #include <new>
 #include <sstream>
+#include <string_view>
+#include <vector>
 #if __has_include(<sys/resource.h>)
 #include <sys/resource.h>
 #endif
@@ -100,14 +102,180 @@ std::optional<std::uint64_t> kilobytesLine(const std::string& file, std::string_
     return std::nullopt;
 }
 
-std::string wholeFile(const char* path) {
+std::string wholeFile(const std::string& path) {
     std::ifstream in(path);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
+// ---- Control groups -------------------------------------------------------------------------
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t at = text.find(separator);
+        parts.push_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            return parts;
+        text.remove_prefix(at + 1);
+    }
+}
+
+/// A path of the mount table, whose blanks, tabs, newlines and backslashes come as \ooo.
+std::string unescapeMountPath(std::string_view path) {
+    std::string out;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '\\' && i + 3 < path.size() && path[i + 1] >= '0' && path[i + 1] <= '3' &&
+            path[i + 2] >= '0' && path[i + 2] <= '7' && path[i + 3] >= '0' && path[i + 3] <= '7') {
+            out += static_cast<char>((path[i + 1] - '0') * 64 + (path[i + 2] - '0') * 8 +
+                                     (path[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += path[i];
+        }
+    }
+    return out;
+}
+
+std::optional<std::uint64_t> parseNumber(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
+    if (text.empty() || text.size() > 20)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+/// The value of the "key n" line of a memory.stat file.
+std::optional<std::uint64_t> statLine(const std::string& file, std::string_view key) {
+    for (std::string_view line : split(file, '\n')) {
+        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ' ')
+            return parseNumber(line.substr(key.size() + 1));
+    }
+    return std::nullopt;
+}
+
+/// One hierarchy of control groups: the directories of the process's group and of each group
+/// above it up to the mount point, the process's own first.
+struct CgroupHierarchy {
+    std::vector<std::string> directories;
+    bool version2 = false;
+};
+
+/// The directory of the group at path (as /proc/self/cgroup names it) in a hierarchy mounted
+/// at mountPoint with mountRoot as its root, and those above it within the mount.
+std::vector<std::string> groupDirectories(const std::string& root, const std::string& mountPoint,
+                                          std::string_view mountRoot, std::string_view path) {
+    // Below the mount's root when the process sees the whole tree; otherwise (a container's own
+    // namespace) the mount point is the process's group.
+    std::string_view below;
+    if (mountRoot == "/")
+        below = path;
+    else if (path.starts_with(mountRoot) &&
+             (path.size() == mountRoot.size() || path[mountRoot.size()] == '/'))
+        below = path.substr(mountRoot.size());
+    std::vector<std::string> directories;
+    std::string directory = root + mountPoint;
+    directories.push_back(directory);
+    for (std::string_view part : split(below, '/')) {
+        if (part.empty() || part == "." || part == "..")
+            continue;
+        directory += '/';
+        directory += part;
+        directories.push_back(directory);
+    }
+    return {directories.rbegin(), directories.rend()};
+}
+
+std::vector<CgroupHierarchy> findCgroupHierarchies(const detail::CgroupFiles& files) {
+    // The process's group in the version 2 tree and in version 1's memory hierarchy.
+    std::optional<std::string> path2;
+    std::optional<std::string> path1;
+    const std::string groups = wholeFile(files.selfCgroup);
+    for (std::string_view line : split(groups, '\n')) {
+        const auto fields = split(line, ':');
+        if (fields.size() < 3)
+            continue;
+        // The path may hold colons of its own.
+        const std::string_view path = line.substr(fields[0].size() + fields[1].size() + 2);
+        if (fields[0] == "0" && fields[1].empty())
+            path2 = std::string(path);
+        for (std::string_view controller : split(fields[1], ','))
+            if (controller == "memory")
+                path1 = std::string(path);
+    }
+
+    std::vector<CgroupHierarchy> hierarchies;
+    const std::string mounts = wholeFile(files.mountinfo);
+    for (std::string_view line : split(mounts, '\n')) {
+        // id parent major:minor root mount-point options [optional fields] - type source super
+        const auto fields = split(line, ' ');
+        std::size_t dash = 6;
+        while (dash < fields.size() && fields[dash] != "-")
+            ++dash;
+        if (fields.size() < 5 || dash + 1 >= fields.size())
+            continue;
+        const std::string_view type = fields[dash + 1];
+        const std::string mountRoot = unescapeMountPath(fields[3]);
+        const std::string mountPoint = unescapeMountPath(fields[4]);
+        if (type == "cgroup2" && path2) {
+            hierarchies.push_back(
+                {groupDirectories(files.root, mountPoint, mountRoot, *path2), true});
+        } else if (type == "cgroup" && path1 && dash + 3 < fields.size()) {
+            for (std::string_view option : split(fields[dash + 3], ','))
+                if (option == "memory")
+                    hierarchies.push_back(
+                        {groupDirectories(files.root, mountPoint, mountRoot, *path1), false});
+        }
+    }
+    return hierarchies;
+}
+
+std::optional<std::uint64_t> roomInHierarchies(const std::vector<CgroupHierarchy>& hierarchies) {
+    std::optional<std::uint64_t> room;
+    const auto bound = [&room](std::uint64_t limit) {
+        room = room ? std::min(*room, limit) : limit;
+    };
+    for (const CgroupHierarchy& hierarchy : hierarchies) {
+        for (const std::string& directory : hierarchy.directories) {
+            const std::string limitText = wholeFile(
+                directory + (hierarchy.version2 ? "/memory.max" : "/memory.limit_in_bytes"));
+            const auto limit = parseNumber(limitText); // "max" reads as no number: no limit
+            const auto used = parseNumber(wholeFile(
+                directory + (hierarchy.version2 ? "/memory.current" : "/memory.usage_in_bytes")));
+            if (!limit || !used)
+                continue;
+            const std::string stat = wholeFile(directory + "/memory.stat");
+            // Version 1 counts the cache of the groups below too under "total_".
+            auto reclaimable = statLine(stat, "inactive_file");
+            if (!hierarchy.version2)
+                if (const auto total = statLine(stat, "total_inactive_file"))
+                    reclaimable = total;
+            const std::uint64_t held = *used - std::min(*used, reclaimable.value_or(0));
+            bound(*limit > held ? *limit - held : 0);
+        }
+    }
+    return room;
+}
+
 } // namespace
+
+namespace detail {
+
+std::optional<std::uint64_t> cgroupMemoryRoom(const CgroupFiles& files) {
+    return roomInHierarchies(findCgroupHierarchies(files));
+}
+
+} // namespace detail
 
 RangeError::RangeError() : std::range_error("Range check error") {}
 
@@ -190,6 +358,10 @@ void ensureMemoryFor(std::size_t bytes) {
     const auto bound = [&room](std::uint64_t limit) {
         room = room ? std::min(*room, limit) : limit;
     };
+    // Where the groups are changes only when the process moves; their limits are read anew.
+    static const std::vector<CgroupHierarchy> cgroups = findCgroupHierarchies({});
+    if (const auto inGroup = roomInHierarchies(cgroups))
+        bound(*inGroup);
     const std::string meminfo = wholeFile("/proc/meminfo");
     if (const auto available = kilobytesLine(meminfo, "MemAvailable:"))
         bound(*available + kilobytesLine(meminfo, "SwapFree:").value_or(0));

@@ -16,8 +16,11 @@ install_missing() {
 }
 
 # What building the window takes, with the sans-serif face whose widths its layout was measured
-# for; the tests add the fuzzers' compiler, the benchmarks' libraries, the desktop entry's checker,
-# and an X server with a small window manager for the user paths on a real display.
+# for; the Debian packages add what computes their dependencies; the tests add the fuzzers'
+# compiler, the benchmarks' libraries, the checkers of the desktop entry, the AppStream file and
+# the packages, pkg-config, the disassembler (binutils), and an X server with a small window
+# manager for the user paths on a real display.
 run_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev fonts-liberation2)
-test_packages=("${run_packages[@]}" desktop-file-utils libbenchmark-dev libboost-dev clang-14
-               libclang-rt-14-dev llvm-14 xvfb xauth evilwm)
+deb_packages=("${run_packages[@]}" dpkg-dev file binutils)
+test_packages=("${deb_packages[@]}" desktop-file-utils libbenchmark-dev libboost-dev clang-14
+               libclang-rt-14-dev llvm-14 xvfb xauth evilwm lintian appstream pkg-config)

@@ -1,8 +1,11 @@
+#include "detail.h"
 #include "recording_test.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace Omniums;
 using Omniums::test::RecordingTest;
@@ -136,6 +139,119 @@ TEST_F(Members, CardAgreesWithAByteByByteCountAcrossEveryBlockSize) {
         std::fill(s.begin(), s.end(), std::uint8_t{255});
         ASSERT_EQ(cardOmnium(s), 8 * length) << length;
     }
+}
+
+TEST(Popcount, EveryWayTheProcessorHasAgreesWithAByteByByteCount) {
+    // The library picks one way at run time; the others are tried here where the processor
+    // allows, the portable one everywhere.
+    std::uint32_t state = 777;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    TarrSet bytes(1200);
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(next() >> 16);
+    for (const auto path : {detail::PopcountPath::portable, detail::PopcountPath::instruction,
+                            detail::PopcountPath::avx2}) {
+        if (!detail::popcountPathAvailable(path))
+            continue;
+        // Lengths across the 8-, 32- and 256-byte edges, from unaligned starts.
+        for (std::size_t start : {0, 1, 5}) {
+            std::uint64_t expected = 0;
+            for (std::size_t length = 0; start + length <= bytes.size(); ++length) {
+                if (length > 0)
+                    expected +=
+                        static_cast<std::uint64_t>(std::popcount(bytes[start + length - 1]));
+                if (length <= 300 || length % 97 == 0 || start + length == bytes.size()) {
+                    ASSERT_EQ(detail::popcountBytesBy(path, bytes.data() + start, length), expected)
+                        << static_cast<int>(path) << ' ' << start << ' ' << length;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(detail::popcountPathAvailable(detail::PopcountPath::portable));
+}
+
+// Member numbers of other integer types are converted with a check: a negative one or one above
+// 4294967295 raises the range error and changes nothing, instead of naming another member.
+template <class T>
+class CheckedMemberNumbers : public RecordingTest {};
+
+using OtherIntegers = ::testing::Types<int, long, long long, short, signed char, unsigned long,
+                                       unsigned long long, std::uint16_t, char16_t>;
+TYPED_TEST_SUITE(CheckedMemberNumbers, OtherIntegers);
+
+TYPED_TEST(CheckedMemberNumbers, InRangeValuesActAsTheUnsignedNumber) {
+    using T = TypeParam;
+    TarrSet s(2, 0);
+    IncludeToOmnium(s, T{9});
+    EXPECT_EQ(s, (TarrSet{0, 2}));
+    EXPECT_TRUE(inOmnium(T{9}, s));
+    EXPECT_FALSE(inOmnium(T{100}, s)); // beyond the capacity, as for an unsigned number
+    std::uint32_t mask = 0, index = 0;
+    memberPlace(T{13}, mask, index);
+    EXPECT_EQ(mask, 32u);
+    EXPECT_EQ(index, 1u);
+    excludeFromOmnium(T{9}, s);
+    EXPECT_EQ(s, (TarrSet{0, 0}));
+    IncludeToOmnium(s, T{16}); // one past the capacity: the message names the number
+    EXPECT_EQ(this->messages, std::vector<std::u16string>{includeMessage(u"16", u"15")});
+    if constexpr (std::numeric_limits<T>::digits >= 32) {
+        this->messages.clear();
+        IncludeToOmnium(s, T{4294967295u});
+        EXPECT_EQ(this->messages,
+                  std::vector<std::u16string>{includeMessage(u"4294967295", u"15")});
+        EXPECT_FALSE(inOmnium(T{4294967295u}, s));
+    }
+}
+
+// The types that hold numbers outside the member numbers' range.
+template <class T>
+class CheckedOutOfRangeNumbers : public RecordingTest {};
+
+using WideOrSignedIntegers =
+    ::testing::Types<int, long, long long, short, signed char, unsigned long, unsigned long long>;
+TYPED_TEST_SUITE(CheckedOutOfRangeNumbers, WideOrSignedIntegers);
+
+TYPED_TEST(CheckedOutOfRangeNumbers, RaiseTheRangeErrorAndChangeNothing) {
+    using T = TypeParam;
+    std::vector<T> wrong;
+    if constexpr (std::is_signed_v<T>)
+        wrong.insert(wrong.end(), {T{-1}, std::numeric_limits<T>::min()});
+    if constexpr (std::numeric_limits<T>::digits > 32)
+        wrong.insert(wrong.end(), {T{4294967296u}, T{4294967299u}, std::numeric_limits<T>::max()});
+    ASSERT_FALSE(wrong.empty());
+    for (const T n : wrong) {
+        // 4294967299 would otherwise be 3, and -1 would be 4294967295.
+        TarrSet s{0b0000'1000};
+        const TarrSet before = s;
+        EXPECT_THROW(IncludeToOmnium(s, n), RangeError);
+        EXPECT_THROW(excludeFromOmnium(n, s), RangeError);
+        EXPECT_THROW((void)inOmnium(n, s), RangeError);
+        std::uint32_t mask = 7, index = 7;
+        EXPECT_THROW(memberPlace(n, mask, index), RangeError);
+        EXPECT_EQ(mask, 7u);
+        EXPECT_EQ(index, 7u);
+        EXPECT_EQ(s, before);
+    }
+    EXPECT_TRUE(this->messages.empty());
+}
+
+TEST_F(Members, PlainLiteralsAndUnsignedNumbersWorkAsBefore) {
+    TarrSet s(1, 0);
+    IncludeToOmnium(s, 5); // an int
+    IncludeToOmnium(s, 6u);
+    IncludeToOmnium(s, std::uint32_t{7});
+    EXPECT_EQ(s, TarrSet{0b1110'0000});
+    EXPECT_TRUE(inOmnium(5, s));
+    EXPECT_THROW(IncludeToOmnium(s, -1), RangeError);
+    EXPECT_THROW((void)inOmnium(4294967299, s), RangeError); // a long
+    EXPECT_EQ(s, TarrSet{0b1110'0000});
+}
+
+TEST(SetComparison, EqualityOfTarrSetsComparesBytesWhileOmniumsEqualComparesMembers) {
+    const TarrSet shortSet{0b10};
+    const TarrSet longSet{0b10, 0};
+    EXPECT_NE(shortSet, longSet);
+    EXPECT_TRUE(OmniumsEqual(shortSet, longSet));
 }
 
 TEST_F(Members, CardOverflowsAtTheCountingLimit) {

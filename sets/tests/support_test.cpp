@@ -1,8 +1,13 @@
+#include "detail.h"
 #include "outcome.h"
 #include "text.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 using namespace Omniums;
 
@@ -101,6 +106,149 @@ TEST(Messages, DefaultHandlerWritesToStandardError) {
     const std::string written = ::testing::internal::GetCapturedStderr();
     setMessageHandler(previous);
     EXPECT_EQ(written, "hello \xc3\xa9\n");
+}
+
+// ---- Control groups, on a fake tree -----------------------------------------------------------
+
+constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+
+/// A directory standing for the file system root: the process's /proc/self files and the
+/// control-group files below it.
+class CgroupTree : public ::testing::Test {
+protected:
+    CgroupTree() {
+        root_ =
+            std::filesystem::temp_directory_path() /
+            ("omniums-cgroup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "proc/self");
+    }
+    ~CgroupTree() override { std::filesystem::remove_all(root_); }
+
+    void write(const std::string& path, const std::string& text) {
+        const auto file = root_ / path;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+
+    /// The limit files of the group at dir: version 2 or version 1 names.
+    void group2(const std::string& dir, const std::string& max, std::uint64_t current,
+                std::uint64_t inactiveFile) {
+        write(dir + "/memory.max", max + "\n");
+        write(dir + "/memory.current", std::to_string(current) + "\n");
+        write(dir + "/memory.stat", "anon 1000\nfile 2000\ninactive_file " +
+                                        std::to_string(inactiveFile) + "\nactive_file 5\n");
+    }
+    void group1(const std::string& dir, std::uint64_t limit, std::uint64_t usage,
+                std::uint64_t totalInactiveFile) {
+        write(dir + "/memory.limit_in_bytes", std::to_string(limit) + "\n");
+        write(dir + "/memory.usage_in_bytes", std::to_string(usage) + "\n");
+        write(dir + "/memory.stat", "cache 9\ninactive_file 1\ntotal_inactive_file " +
+                                        std::to_string(totalInactiveFile) + "\n");
+    }
+
+    std::optional<std::uint64_t> room() {
+        return detail::cgroupMemoryRoom({(root_ / "proc/self/cgroup").string(),
+                                         (root_ / "proc/self/mountinfo").string(), root_.string()});
+    }
+
+    // Mount table lines as the kernel writes them.
+    static std::string mount2(const std::string& point, const std::string& root = "/") {
+        return "30 24 0:26 " + root + " " + point +
+               " rw,nosuid,nodev,noexec,relatime shared:4 - cgroup2 cgroup2 rw,nsdelegate\n";
+    }
+    static std::string mount1(const std::string& point, const std::string& controllers,
+                              const std::string& root = "/") {
+        return "35 31 0:32 " + root + " " + point + " rw,nosuid,nodev,noexec,relatime shared:9 - " +
+               "cgroup cgroup rw," + controllers + "\n";
+    }
+    static const std::string otherMounts;
+
+    std::filesystem::path root_;
+};
+
+const std::string CgroupTree::otherMounts =
+    "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+    "23 22 0:5 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw\n";
+
+TEST_F(CgroupTree, Version2GroupLimitLessWhatItHoldsButReclaimableCache) {
+    write("proc/self/cgroup", "0::/user.slice/app.scope\n");
+    write("proc/self/mountinfo", otherMounts + mount2("/sys/fs/cgroup"));
+    group2("sys/fs/cgroup/user.slice/app.scope", std::to_string(2048 * MiB), 512 * MiB, 128 * MiB);
+    group2("sys/fs/cgroup/user.slice", "max", 4096 * MiB, 0);
+    // The root group has no limit files; it is passed over.
+    EXPECT_EQ(room(), 2048 * MiB - (512 * MiB - 128 * MiB));
+}
+
+TEST_F(CgroupTree, Version2GroupAboveWithLessRoomBounds) {
+    write("proc/self/cgroup", "0::/user.slice/app.scope\n");
+    write("proc/self/mountinfo", otherMounts + mount2("/sys/fs/cgroup"));
+    group2("sys/fs/cgroup/user.slice/app.scope", "max", 100 * MiB, 0);
+    group2("sys/fs/cgroup/user.slice", std::to_string(1024 * MiB), 900 * MiB, 20 * MiB);
+    EXPECT_EQ(room(), 1024 * MiB - 880 * MiB);
+}
+
+TEST_F(CgroupTree, Version2WithoutAnyLimitLeavesTheCheckAsItWas) {
+    write("proc/self/cgroup", "0::/app.scope\n");
+    write("proc/self/mountinfo", otherMounts + mount2("/sys/fs/cgroup"));
+    group2("sys/fs/cgroup/app.scope", "max", 100 * MiB, 0);
+    EXPECT_EQ(room(), std::nullopt);
+}
+
+TEST_F(CgroupTree, GroupOverItsLimitHasNoRoom) {
+    write("proc/self/cgroup", "0::/app.scope\n");
+    write("proc/self/mountinfo", otherMounts + mount2("/sys/fs/cgroup"));
+    group2("sys/fs/cgroup/app.scope", std::to_string(64 * MiB), 70 * MiB, 1 * MiB);
+    EXPECT_EQ(room(), 0u);
+}
+
+TEST_F(CgroupTree, ContainerSeesItsOwnGroupAtTheMountPoint) {
+    // A container's namespace: the process is in "/", or the mount's root is its own group.
+    write("proc/self/cgroup", "0::/\n");
+    write("proc/self/mountinfo", otherMounts + mount2("/sys/fs/cgroup"));
+    group2("sys/fs/cgroup", std::to_string(2048 * MiB), 1024 * MiB, 0);
+    EXPECT_EQ(room(), 1024 * MiB);
+
+    write("proc/self/cgroup", "0::/system.slice/docker-1.scope\n");
+    write("proc/self/mountinfo",
+          otherMounts + mount2("/sys/fs/cgroup", "/system.slice/docker-1.scope"));
+    EXPECT_EQ(room(), 1024 * MiB);
+}
+
+TEST_F(CgroupTree, Version1MemoryControllerBesideAnEmptyVersion2Tree) {
+    // The hybrid layout: the memory controller in version 1, a version 2 tree without it.
+    write("proc/self/cgroup",
+          "9:pids:/\n4:cpuacct,memory:/process_api/task7\n1:name=systemd:/\n0::/\n");
+    write("proc/self/mountinfo", otherMounts + mount1("/sys/fs/cgroup/pids", "pids") +
+                                     mount1("/sys/fs/cgroup/cpuacct,memory", "cpuacct,memory") +
+                                     mount2("/sys/fs/cgroup/unified"));
+    group1("sys/fs/cgroup/cpuacct,memory/process_api/task7", 2048 * MiB, 1024 * MiB, 256 * MiB);
+    // Unlimited in version 1 is a huge number, no bound in effect.
+    group1("sys/fs/cgroup/cpuacct,memory/process_api", 9223372036854771712u, 4096 * MiB, 0);
+    group1("sys/fs/cgroup/cpuacct,memory", 9223372036854771712u, 8192 * MiB, 0);
+    write("sys/fs/cgroup/unified/cgroup.procs", "1\n");
+    EXPECT_EQ(room(), 2048 * MiB - (1024 * MiB - 256 * MiB));
+}
+
+TEST_F(CgroupTree, MountPointsWithBlanksAreUnescaped) {
+    write("proc/self/cgroup", "0::/a b\n");
+    write("proc/self/mountinfo", otherMounts + mount2("/sys/fs/my\\040cgroups"));
+    group2("sys/fs/my cgroups/a b", std::to_string(300 * MiB), 100 * MiB, 0);
+    EXPECT_EQ(room(), 200 * MiB);
+}
+
+TEST_F(CgroupTree, NoControlGroupsOrUnreadableFilesBoundNothing) {
+    EXPECT_EQ(room(), std::nullopt); // neither file exists
+    write("proc/self/cgroup", "0::/app.scope\n");
+    write("proc/self/mountinfo", otherMounts); // nothing mounted
+    EXPECT_EQ(room(), std::nullopt);
+    write("proc/self/mountinfo", otherMounts + mount2("/sys/fs/cgroup"));
+    write("sys/fs/cgroup/app.scope/memory.max", "lots\n");
+    write("sys/fs/cgroup/app.scope/memory.current", "12\n");
+    EXPECT_EQ(room(), std::nullopt);
+    write("sys/fs/cgroup/app.scope/memory.max", "99999999999999999999999\n"); // beyond 64 bits
+    EXPECT_EQ(room(), std::nullopt);
 }
 
 } // namespace

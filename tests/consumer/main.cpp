@@ -33,9 +33,23 @@ int main() {
     Omniums::TarrSet parsed;
     Omniums::OmniumConstructor(text, parsed);
 
+    // A negative number is refused, not taken for 4294967295; the library's own errors reach
+    // the caller as their types, across a shared library too.
+    int refused = 0;
+    try {
+        Omniums::IncludeToOmnium(set, -1);
+    } catch (const Omniums::RangeError&) {
+        ++refused;
+    }
+    try {
+        Omniums::inOmnium(0u, Omniums::TarrSet{});
+    } catch (const Omniums::RangeError& e) {
+        refused += std::string(e.what()) == "Range check error";
+    }
+
     const bool right = constructor == u"[0..5,14]" && members == u"0, 1, 2, 3, 4, 5, 14" &&
                        Omniums::cardOmnium(set) == 7 && !Omniums::inOmnium(22, set) &&
-                       parsed.size() == 2 && Omniums::OmniumsEqual(parsed, set);
+                       parsed.size() == 2 && Omniums::OmniumsEqual(parsed, set) && refused == 2;
     if (!right)
         std::cerr << "omniums_consumer: unexpected result\n";
     return right ? 0 : 1;
