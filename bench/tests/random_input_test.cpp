@@ -44,7 +44,7 @@ constexpr qsizetype longestFieldText = 400'000; // beyond it a paste replaces th
 constexpr int longestConstructorNumber = 5;     // digits in a row in the constructor field
 // The range field's message quotes its whole text, and the message box lays it all out: 86,000
 // characters take 2.3 s of work. Raise it once the box lays out only what is in view.
-constexpr qsizetype longestRangeFieldText = 20'000;
+constexpr qsizetype longestRangeFieldText = 10'000;
 
 // The work of one event, counted as the processor time of the window's thread, so that other
 // programs on a busy machine do not count; waiting has a limit of its own.
