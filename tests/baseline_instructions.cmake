@@ -4,7 +4,7 @@
 #   cmake -DOBJDUMP=objdump -DLIBRARY=libOmniums.a -P baseline_instructions.cmake
 cmake_minimum_required(VERSION 3.21)
 
-set(dispatched "popcountInstruction|popcountAvx2")
+set(dispatched "popcountInstruction|popcountAvx2|tallyAvx512")
 
 execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn -C "${LIBRARY}"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE result)
@@ -36,4 +36,4 @@ endif()
 if(NOT found_dispatched)
   message(FATAL_ERROR "no popcount or AVX2 code found in ${LIBRARY}: the check sees nothing")
 endif()
-message(STATUS "only ${dispatched} use the popcount instruction or AVX2")
+message(STATUS "only ${dispatched} use the popcount instruction or AVX registers")
