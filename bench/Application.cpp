@@ -17,6 +17,7 @@ namespace {
 
 int notifyDepth = 0;
 std::exception_ptr heldError;
+int heldAtDepth = 0; // the notify that delivered the event whose handler raised it
 
 } // namespace
 
@@ -24,6 +25,7 @@ bool Application::holdError(std::exception_ptr error) {
     if (notifyDepth == 0 || qobject_cast<Application*>(qApp) == nullptr)
         return false;
     heldError = std::move(error);
+    heldAtDepth = notifyDepth;
     return true;
 }
 
@@ -39,7 +41,9 @@ bool Application::notify(QObject* receiver, QEvent* event) {
             throw;
         }
         --notifyDepth;
-        if (heldError)
+        // Only that notify shows it: one nested inside the event, such as the repaint that a
+        // press starts, would show the modal box in the middle of its painting.
+        if (heldError && notifyDepth < heldAtDepth)
             std::rethrow_exception(std::exchange(heldError, nullptr));
         return result;
     } catch (const Omniums::ConversionError& error) {

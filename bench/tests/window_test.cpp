@@ -549,6 +549,26 @@ TEST_F(BenchTest, ActionCounterAtItsLimitStopsTheActionAndStartsAgainAtOne) {
     EXPECT_EQ(actionCounter, 1);
 }
 
+// A press on a push button repaints it at once, while the press is still being handled; the
+// error of the field that the press leaves waits for the press, and is not shown inside that
+// painting, where the modal box's own loop would paint again.
+TEST_F(BenchTest, AnErrorOfAFieldsExitIsNotShownInsideThePaintingOfAPressedButton) {
+    bool shownWhilePainting = false;
+    Omniums::setMessageHandler([&](const std::u16string& text) {
+        messages.push_back(QString::fromStdU16String(text));
+        shownWhilePainting = shownWhilePainting || Form1->testAttribute(Qt::WA_WState_InPaintEvent);
+        for (const QWidget* control : Form1->findChildren<QWidget*>())
+            shownWhilePainting =
+                shownWhilePainting || control->testAttribute(Qt::WA_WState_InPaintEvent);
+    });
+    typeInto(Form1->Edit5, "abc");
+    QTest::mouseClick(Form1->Button6, Qt::LeftButton);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "'' is not a valid integer value");
+    EXPECT_FALSE(shownWhilePainting);
+    EXPECT_EQ(QApplication::focusWidget(), Form1->Button6);
+}
+
 TEST_F(BenchTest, AnErrorWhileTheFocusMovesIsShownAndTheFocusStillMoves) {
     typeInto(Form1->Edit6, "70000");
     clickInto(Form1->Memo1);
