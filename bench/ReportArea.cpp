@@ -67,9 +67,7 @@ public:
             // line, leaves scrolling to it to the view.
             return QRectF(0, 0, 0, height);
         }
-        if (block.isValid() && block.layout()->lineCount() == 0 &&
-            document()->defaultTextOption().wrapMode() ==
-                QTextOption::WrapAtWordBoundaryOrAnywhere &&
+        if (block.isValid() && block.layout()->lineCount() == 0 && wrapsAnywhereToo() &&
             hasLongUnbrokenRun(block))
             const_cast<ReportLayout*>(this)->layoutAnywhere(block);
         return QPlainTextDocumentLayout::blockBoundingRect(block);
@@ -174,10 +172,17 @@ protected:
         // An edit inside one long line: the toolkit would lay the whole line out.
         QTextDocument* doc = document();
         const QTextBlock block = doc->findBlock(from);
-        if (doc->blockCount() == blockCount && isLong(block) &&
-            doc->findBlock(std::max(0, from + removed + added - 1)) == block) {
+        const bool inOneBlock = doc->blockCount() == blockCount &&
+                                doc->findBlock(std::max(0, from + removed + added - 1)) == block;
+        // Nor is a line without blanks handed back to the toolkit's word wrapping.
+        const bool unbroken =
+            inOneBlock && !isLong(block) && wrapsAnywhereToo() && hasLongUnbrokenRun(block);
+        if (inOneBlock && (isLong(block) || unbroken)) {
             const int before = block.lineCount();
-            longLines(block);
+            if (unbroken)
+                layoutAnywhere(block);
+            else
+                longLines(block);
             if (block.lineCount() != before)
                 emit documentSizeChanged(documentSize());
             emit update();
@@ -188,6 +193,12 @@ protected:
     }
 
 private:
+    /// Whether lines wrap at blanks and, where there are none, anywhere.
+    bool wrapsAnywhereToo() const {
+        return document()->defaultTextOption().wrapMode() ==
+               QTextOption::WrapAtWordBoundaryOrAnywhere;
+    }
+
     static bool hasLongUnbrokenRun(const QTextBlock& block) {
         constexpr qsizetype longRun = 2000;
         if (block.length() <= longRun)

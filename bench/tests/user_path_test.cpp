@@ -4,11 +4,11 @@
 // and, in the test command, on a real X server with a window manager.
 #include "window.h"
 
+#include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -412,14 +412,23 @@ TEST_F(OnScreen, ALongMessageScrollsInsideABoxThatFitsTheScreen) {
     QRect boxFrame, available;
     QString boxText;
     int scrollRange = -1, boxes = 0;
+    bool pressed = false, closedByEnter = true;
     MessageBoxCloser closer([&](QMessageBox& box) {
+        if (pressed) { // still open after Enter
+            closedByEnter = false;
+            return true;
+        }
         ++boxes;
         boxFrame = box.frameGeometry();
         available = box.screen()->availableGeometry();
         boxText = box.text();
-        if (const auto* scroller = box.findChild<QScrollArea*>())
+        if (const auto* scroller = box.findChild<QAbstractScrollArea*>())
             scrollRange = scroller->verticalScrollBar()->maximum();
-        return true;
+        // Closed as the user closes it: Enter to whatever has the focus in it.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == &box ? focus : &box, Qt::Key_Return);
+        pressed = true;
+        return false;
     });
     for (int i = 0; i < 8; ++i)
         perform(tab);
@@ -434,6 +443,7 @@ TEST_F(OnScreen, ALongMessageScrollsInsideABoxThatFitsTheScreen) {
     EXPECT_TRUE(available.contains(boxFrame)) << boxFrame.width() << "x" << boxFrame.height()
                                               << " at " << boxFrame.x() << "," << boxFrame.y();
     EXPECT_GT(scrollRange, 0);
+    EXPECT_TRUE(closedByEnter);
     EXPECT_EQ(rangeTop, 7);
 
     // A short message keeps the toolkit's own box.
@@ -447,7 +457,7 @@ TEST_F(OnScreen, ALongMessageScrollsInsideABoxThatFitsTheScreen) {
         << focused()->window()->isVisible();
     bool scrolls = true;
     MessageBoxCloser shortCloser([&](QMessageBox& box) {
-        scrolls = box.findChild<QScrollArea*>() != nullptr;
+        scrolls = box.findChild<QAbstractScrollArea*>() != nullptr;
         return true;
     });
     QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);

@@ -1,5 +1,6 @@
 // The window itself: start-up, layout, focus, the working range, the application's display of
 // escaped errors, "HALT!".
+#include "Controls.h"
 #include "ReportArea.h"
 #include "window.h"
 
@@ -508,6 +509,34 @@ TEST_F(BenchTest, AMessageTooLongForALabelIsShownWholeInAReportView) {
     EXPECT_TRUE(boxText == text);
     EXPECT_TRUE(viewText == text);
     EXPECT_FALSE(labelShown);
+    EXPECT_TRUE(fits);
+}
+
+// A range field of some ten thousand characters without a blank, quoted by its message: the
+// box would wrap its label at several widths to size itself, and the toolkit's word wrapping
+// measures the rest of such a text again for every line (seconds at 200,000 characters).
+TEST_F(BenchTest, AMessageOfTensOfThousandsOfCharactersIsShownWholeInAView) {
+    QString text;
+    for (int n = 0; text.size() <= 2 * ScreenBoundMessageBox::longestLabelText; ++n)
+        text += QString::number(n) + u',';
+    text += QStringLiteral(" is not a number!");
+    QString boxText, viewText;
+    int lines = 0;
+    bool fits = false;
+    MessageBoxCloser closer([&](QMessageBox& box) {
+        boxText = box.text();
+        if (const auto* view = box.findChild<ReportMemo*>(QStringLiteral("messageText"))) {
+            viewText = view->toPlainText();
+            lines = view->document()->firstBlock().lineCount();
+        }
+        fits = box.screen()->availableGeometry().contains(box.frameGeometry());
+        return true;
+    });
+    showMessageBox(text.toStdU16String());
+    closer.stop();
+    EXPECT_TRUE(boxText == text);
+    EXPECT_TRUE(viewText == text);
+    EXPECT_GT(lines, 10);
     EXPECT_TRUE(fits);
 }
 
