@@ -112,14 +112,6 @@ QStringList includeReport(int action, const QString& members, const QString& con
             "Set constructor: " + constructor};
 }
 
-QString capacityText(int members) {
-    return "The TarrSet type declared in unit Omniums allows to register " +
-           QString::number(members) +
-           " sets members.\r\nA numbering of members starts from 0, so the largest member will "
-           "be " +
-           QString::number(members - 1) + ".";
-}
-
 struct Session {
     const char* name;
     std::vector<Step> steps{};
@@ -187,12 +179,12 @@ const Session sessions[] = {
      .actions = 4},
     {.name = "WorkingRangeSetByEnter",
      .steps = {tab, tab, tab, tab, tab, tab, tab, tab, Typed{"20"}, enter},
-     .shows = {{"Edit6", "23"}, {"Label4", capacityText(24)}},
+     .shows = {{"Edit6", "23"}, {"Label4", expectedCapacityText(24)}},
      .focus = "Edit6",
      .startShown = {"Edit6"}},
     {.name = "WorkingRangeSetByTab",
      .steps = {tab, tab, tab, tab, tab, tab, tab, tab, Typed{"9"}, tab},
-     .shows = {{"Edit6", "15"}, {"Label4", capacityText(16)}},
+     .shows = {{"Edit6", "15"}, {"Label4", expectedCapacityText(16)}},
      .focus = "Edit2"},
     {.name = "ConstructorTypedIntoEdit2AndLeftWithTab",
      .steps = {Click{"Edit2"}, Typed{"[1..3,10]"}, tab},

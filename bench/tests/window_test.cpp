@@ -21,14 +21,6 @@ const QString groupHint = "Range of collected numbers is here stated automatical
                           "depend on this parameters stated in the left edit window";
 const QString edit2Hint = "Define a set with set constructor, e.g. like [12..8,9,23]";
 
-QString capacityText(int capacity) {
-    return "The TarrSet type declared in unit Omniums allows to register " +
-           QString::number(capacity) +
-           " sets members.\r\nA numbering of members starts from 0, so the largest member will "
-           "be " +
-           QString::number(capacity - 1) + ".";
-}
-
 QString captionOf(const QWidget* control) {
     if (const auto* label = qobject_cast<const QLabel*>(control))
         return label->text();
@@ -53,7 +45,7 @@ QString shownHint(QWidget* control) {
 } // namespace
 
 TEST_F(BenchTest, StartsWithTheStateThatFormCreateGives) {
-    EXPECT_EQ(Form1->Label4->text(), capacityText(8));
+    EXPECT_EQ(Form1->Label4->text(), expectedCapacityText(8));
     EXPECT_EQ(Form1->Edit6->text(), "7");
     EXPECT_EQ(memoLines(), QStringList{"Tests results"});
     EXPECT_EQ(Form1->Label109->text(), "");
@@ -301,7 +293,7 @@ TEST_P(WorkingRange, EnterInTheFieldAppliesIt) {
     EXPECT_EQ(rangeTop, c.top);
     EXPECT_EQ(Form1->Edit6->text(), c.shown);
     EXPECT_EQ(currentSet.size(), static_cast<std::size_t>((c.top + 1) / 8));
-    EXPECT_EQ(Form1->Label4->text(), capacityText(c.top + 1));
+    EXPECT_EQ(Form1->Label4->text(), expectedCapacityText(c.top + 1));
     EXPECT_EQ(QStringList(messages.begin(), messages.end()), c.messages);
     EXPECT_EQ(QApplication::focusWidget(), Form1->Edit6);
     EXPECT_EQ(memoLines(), QStringList{"Tests results"});
@@ -346,7 +338,7 @@ TEST_F(BenchTest, GrowingTheRangeKeepsMembersAndShrinkingDropsTheTop) {
     typeInto(Form1->Edit6, "7");
     pressEnter(Form1->Edit6);
     EXPECT_EQ(currentSet, Omniums::TarrSet{0x81});
-    EXPECT_EQ(Form1->Label4->text(), capacityText(8));
+    EXPECT_EQ(Form1->Label4->text(), expectedCapacityText(8));
     EXPECT_TRUE(messages.empty());
 }
 
