@@ -481,55 +481,40 @@ TEST_F(BenchTest, AMessageBoxShowsATextThatBeginsWithAByteOrderMarkUnitForUnit) 
     }
 }
 
-// A range field of millions of characters quotes all of them: the toolkit's label would lay the
-// whole text out (and crash on some tens of millions); a read-only report view shows it instead.
-TEST_F(BenchTest, AMessageTooLongForALabelIsShownWholeInAReportView) {
-    const QString text = QString(3 * ReportMemo::longLine, u'7') + QStringLiteral("x y");
-    QString boxText, viewText;
-    bool labelShown = true, fits = false;
-    MessageBoxCloser closer([&](QMessageBox& box) {
-        boxText = box.text();
-        if (const auto* view = box.findChild<ReportMemo*>(QStringLiteral("messageText")))
-            viewText = view->toPlainText();
-        if (const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-            labelShown = label->isVisible();
-        fits = box.screen()->availableGeometry().contains(box.frameGeometry());
-        return true;
-    });
-    showMessageBox(text.toStdU16String());
-    closer.stop();
-    EXPECT_TRUE(boxText == text);
-    EXPECT_TRUE(viewText == text);
-    EXPECT_FALSE(labelShown);
-    EXPECT_TRUE(fits);
-}
-
-// A range field of some ten thousand characters without a blank, quoted by its message: the
-// box would wrap its label at several widths to size itself, and the toolkit's word wrapping
-// measures the rest of such a text again for every line (seconds at 200,000 characters).
-TEST_F(BenchTest, AMessageOfTensOfThousandsOfCharactersIsShownWholeInAView) {
-    QString text;
-    for (int n = 0; text.size() <= 2 * ScreenBoundMessageBox::longestLabelText; ++n)
-        text += QString::number(n) + u',';
-    text += QStringLiteral(" is not a number!");
-    QString boxText, viewText;
-    int lines = 0;
-    bool fits = false;
-    MessageBoxCloser closer([&](QMessageBox& box) {
-        boxText = box.text();
-        if (const auto* view = box.findChild<ReportMemo*>(QStringLiteral("messageText"))) {
-            viewText = view->toPlainText();
-            lines = view->document()->firstBlock().lineCount();
-        }
-        fits = box.screen()->availableGeometry().contains(box.frameGeometry());
-        return true;
-    });
-    showMessageBox(text.toStdU16String());
-    closer.stop();
-    EXPECT_TRUE(boxText == text);
-    EXPECT_TRUE(viewText == text);
-    EXPECT_GT(lines, 10);
-    EXPECT_TRUE(fits);
+// A long message is shown whole in a read-only report view, never in the toolkit's label: the
+// box wraps its label at several widths to size itself, and the toolkit's word wrapping measures
+// the rest of a text without blanks again for every line (seconds at 200,000 characters); a text
+// of millions of characters would be laid out whole, and crash on some tens of millions.
+TEST_F(BenchTest, ALongMessageIsShownWholeInAReportViewInABoxThatFitsTheScreen) {
+    QString numbers; // a range field quoted by its message
+    for (int n = 0; numbers.size() <= 2 * ScreenBoundMessageBox::longestLabelText; ++n)
+        numbers += QString::number(n) + u',';
+    const QString texts[] = {numbers + QStringLiteral(" is not a number!"),
+                             QString(3 * ReportMemo::longLine, u'7') + QStringLiteral("x y")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.size());
+        QString boxText, viewText;
+        int lines = 0;
+        bool labelShown = true, fits = false;
+        MessageBoxCloser closer([&](QMessageBox& box) {
+            boxText = box.text();
+            if (const auto* view = box.findChild<ReportMemo*>(QStringLiteral("messageText"))) {
+                viewText = view->toPlainText();
+                lines = view->document()->firstBlock().lineCount();
+            }
+            if (const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                labelShown = label->isVisible();
+            fits = box.screen()->availableGeometry().contains(box.frameGeometry());
+            return true;
+        });
+        showMessageBox(text.toStdU16String());
+        closer.stop();
+        EXPECT_TRUE(boxText == text);
+        EXPECT_TRUE(viewText == text);
+        EXPECT_GT(lines, 10);
+        EXPECT_FALSE(labelShown);
+        EXPECT_TRUE(fits);
+    }
 }
 
 TEST_F(BenchTest, ARangeErrorOfAHandlerIsShownThroughTheEventLoop) {
