@@ -79,9 +79,14 @@ QPoint insideArea(QPoint wanted, QSize frame, const QRect& available) {
     return {std::max(left, available.x()), std::max(top, available.y())};
 }
 
-void ScreenBoundMessageBox::showEvent(QShowEvent* event) {
-    if (text().size() > ReportMemo::longLine)
+void ScreenBoundMessageBox::setVisible(bool visible) {
+    // Before the layout is activated, which asks the label for its size.
+    if (visible && text().size() > longestLabelText)
         showTextInView();
+    QMessageBox::setVisible(visible);
+}
+
+void ScreenBoundMessageBox::showEvent(QShowEvent* event) {
     QMessageBox::showEvent(event); // gives the box the size of its whole text
     fitScreen();
 }
@@ -116,8 +121,12 @@ void ScreenBoundMessageBox::fitScreen() {
     const QSize decoration = main ? main->frameGeometry().size() - main->size() : QSize();
     const QRect available = screen()->availableGeometry();
     const QSize room = available.size() - decoration;
-    if (width() <= room.width() && height() <= room.height())
+    if (width() <= room.width() && height() <= room.height()) {
+        // The box was placed before it took its final size.
+        if (!available.contains(QRect(pos(), size() + decoration)))
+            move(insideArea(pos(), size() + decoration, available));
         return;
+    }
 
     auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(layout());

@@ -53,11 +53,17 @@ protected:
 QPoint insideArea(QPoint wanted, QSize frame, const QRect& available);
 
 /// A message box that never grows past the available area of its screen: a text too long for
-/// the box scrolls inside it. A text too long for the toolkit's label to lay out whole is shown
-/// in a read-only report view, which lays out only what is in view.
+/// the box scrolls inside it. A text too long for the toolkit's label to lay out at once is
+/// shown in a read-only report view, which lays out only what is in view.
 class ScreenBoundMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
+
+    /// The longest text shown in the toolkit's label. The box wraps its label at several
+    /// widths to size itself: 86,000 characters took seconds.
+    static constexpr qsizetype longestLabelText = 10'000;
+
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

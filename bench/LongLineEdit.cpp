@@ -297,8 +297,8 @@ void LongLineEdit::undoEdit() {
     const Edit& edit = history[--done];
     Omniums::ensureMemoryFor(static_cast<std::size_t>(text().size()) * sizeof(QChar));
     editing = true;
-    setSelection(edit.position, static_cast<int>(edit.inserted.size()));
-    insert(edit.removed);
+    replaceRange(edit.position, edit.position + static_cast<int>(edit.inserted.size()),
+                 edit.removed);
     setCursorPosition(edit.cursorBefore);
     editing = false;
 }
@@ -309,10 +309,65 @@ void LongLineEdit::redoEdit() {
     const Edit& edit = history[done++];
     Omniums::ensureMemoryFor(static_cast<std::size_t>(text().size()) * sizeof(QChar));
     editing = true;
-    setSelection(edit.position, static_cast<int>(edit.removed.size()));
-    insert(edit.inserted);
+    replaceRange(edit.position, edit.position + static_cast<int>(edit.removed.size()),
+                 edit.inserted);
     setCursorPosition(edit.cursorAfter);
     editing = false;
+}
+
+namespace {
+
+/// From this many characters removed or inserted on, an edit is made as one change.
+constexpr int bulk = 1024;
+
+} // namespace
+
+void LongLineEdit::replaceRange(int from, int to, const QString& with) {
+    if (to - from + with.size() < bulk) {
+        setSelection(from, to - from);
+        insert(with);
+        return;
+    }
+    const QString& all = text();
+    Omniums::ensureMemoryFor(static_cast<std::size_t>(all.size() - (to - from) + with.size()) *
+                             sizeof(QChar));
+    QString changed;
+    changed.reserve(all.size() - (to - from) + with.size());
+    changed.append(QStringView(all).left(from)).append(with).append(QStringView(all).mid(to));
+    setText(changed); // also forgets QLineEdit's own undo records
+    setCursorPosition(from + static_cast<int>(with.size()));
+    emit textEdited(text());
+}
+
+void LongLineEdit::removeSelection() {
+    if (selectionLength() < bulk)
+        del();
+    else
+        replaceRange(selectionStart(), selectionEnd(), QString());
+}
+
+void LongLineEdit::pasteFrom(QClipboard::Mode mode) {
+    const QString pasted = QGuiApplication::clipboard()->text(mode);
+    if (pasted.isEmpty() && !hasSelectedText())
+        return;
+    if (hasSelectedText())
+        replaceRange(selectionStart(), selectionEnd(), pasted);
+    else
+        replaceRange(cursorPosition(), cursorPosition(), pasted);
+}
+
+bool LongLineEdit::editLongSelection(QKeyEvent* event) {
+    if (selectionLength() < bulk)
+        return false;
+    const QString typed = event->text();
+    if (event->key() == Qt::Key_Backspace || event->matches(QKeySequence::Delete))
+        recorded([this] { removeSelection(); });
+    else if (!typed.isEmpty() && typed.front().isPrint() &&
+             !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        recorded([&] { replaceRange(selectionStart(), selectionEnd(), typed); });
+    else
+        return false;
+    return true;
 }
 
 void LongLineEdit::keyPressEvent(QKeyEvent* event) {
@@ -402,7 +457,7 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
             if (!selected)
                 setSelection(cursor, *removeTarget - cursor);
             if (hasSelectedText())
-                del();
+                removeSelection();
         });
         event->accept();
         return;
@@ -410,10 +465,16 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
     // Keys that type nothing (Shift, Ctrl, F1, ...) change no text.
     const bool mayEdit = !event->text().isEmpty() || event->matches(QKeySequence::Paste) ||
                          event->key() == Qt::Key_Backspace;
-    if (mayEdit)
+    if (event->matches(QKeySequence::Paste)) {
+        recorded([this] { pasteFrom(QClipboard::Clipboard); });
+        event->accept();
+    } else if (mayEdit && editLongSelection(event)) {
+        event->accept();
+    } else if (mayEdit) {
         recorded([&] { QLineEdit::keyPressEvent(event); });
-    else
+    } else {
         QLineEdit::keyPressEvent(event);
+    }
 }
 
 void LongLineEdit::inputMethodEvent(QInputMethodEvent* event) {
@@ -437,7 +498,7 @@ void LongLineEdit::cutSelection() {
     if (isReadOnly() || !hasSelectedText())
         return;
     copySelection();
-    recorded([this] { del(); });
+    recorded([this] { removeSelection(); });
 }
 
 QMenu* LongLineEdit::createContextMenu() {
@@ -464,9 +525,9 @@ QMenu* LongLineEdit::createContextMenu() {
         [this] { copySelection(); });
     add(tr("&Paste"), QKeySequence::Paste, "edit-paste",
         editable && !QGuiApplication::clipboard()->text().isEmpty(),
-        [this] { recorded([this] { paste(); }); });
+        [this] { recorded([this] { pasteFrom(QClipboard::Clipboard); }); });
     add(tr("Delete"), QKeySequence::UnknownKey, "edit-delete", editable && hasSelectedText(),
-        [this] { recorded([this] { del(); }); });
+        [this] { recorded([this] { removeSelection(); }); });
     menu->addSeparator();
     add(tr("Select All"), QKeySequence::SelectAll, "select-all",
         !text().isEmpty() && selectionLength() < text().size(), [this] { selectAll(); });
@@ -513,10 +574,13 @@ void LongLineEdit::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     // The middle button pastes the selection clipboard.
-    if (event->button() == Qt::MiddleButton && !isReadOnly())
-        recorded([&] { QLineEdit::mouseReleaseEvent(event); });
-    else
+    if (event->button() == Qt::MiddleButton && !isReadOnly() &&
+        QGuiApplication::clipboard()->supportsSelection()) {
+        recorded([this] { pasteFrom(QClipboard::Selection); });
+        event->accept();
+    } else {
         QLineEdit::mouseReleaseEvent(event);
+    }
 }
 
 void LongLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {

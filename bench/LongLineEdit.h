@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QLineEdit>
 #include <memory>
 #include <vector>
@@ -70,6 +71,18 @@ private:
     int positionAt(int x);
 
     void moveTo(int position, bool mark);
+    /// Replaces the characters from `from` to `to` by `with` and puts the cursor after it. For
+    /// long texts this is done as one change of the whole text: QLineEdit would keep an undo
+    /// record of each character removed or inserted (some 24 bytes and a step of work each).
+    void replaceRange(int from, int to, const QString& with);
+    /// Removes the selection, the field's own way where it is long.
+    void removeSelection();
+    /// Pastes from the clipboard in mode over the selection, the field's own way where the
+    /// selection or the pasted text is long.
+    void pasteFrom(QClipboard::Mode mode);
+    /// Serves a key that edits the text while a long selection stands; false where the key is
+    /// QLineEdit's to serve.
+    bool editLongSelection(QKeyEvent* event);
     void restartBlink();
     /// Runs change, an edit of the text around the cursor or the selection, and keeps what it
     /// changed for undo. The text is not held meanwhile, so that the edit copies none of it.

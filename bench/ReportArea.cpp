@@ -29,12 +29,18 @@ bool isLong(const QTextBlock& block) {
 /// The screen lines of a long line: where each starts, for one revision and width, and the
 /// line's text. A cursor could read parts of the line, but moving one asks the line's
 /// QTextLayout where it is, and that analyses the whole line with several bytes for each
-/// character: a copy of the text costs less.
+/// character: the text is read from a string of its own. That is the appended entry itself,
+/// shared with whoever else holds it, or a copy of the block where the line was edited.
 struct LongLines : QTextBlockUserData {
     int revision = -1;
     qreal width = -1;
     std::vector<int> starts; // offsets in the block; the first is 0
-    QString text;
+    QString source;
+    qsizetype offset = 0; // of the line in source
+    qsizetype length = 0;
+    int sourceRevision = -1; // the block's revision that source holds
+
+    QStringView text() const { return QStringView(source).mid(offset, length); }
 };
 
 } // namespace
@@ -61,9 +67,7 @@ public:
             // line, leaves scrolling to it to the view.
             return QRectF(0, 0, 0, height);
         }
-        if (block.isValid() && block.layout()->lineCount() == 0 &&
-            document()->defaultTextOption().wrapMode() ==
-                QTextOption::WrapAtWordBoundaryOrAnywhere &&
+        if (block.isValid() && block.layout()->lineCount() == 0 && wrapsAnywhereToo() &&
             hasLongUnbrokenRun(block))
             const_cast<ReportLayout*>(this)->layoutAnywhere(block);
         return QPlainTextDocumentLayout::blockBoundingRect(block);
@@ -77,24 +81,41 @@ public:
             lines = new LongLines;
             const_cast<QTextBlock&>(block).setUserData(lines);
         }
-        if (lines->revision != block.revision()) {
-            lines->text.clear();
+        if (lines->sourceRevision != block.revision()) {
+            lines->source.clear();
+            lines->offset = 0;
+            lines->length = 0;
             try {
                 Omniums::ensureMemoryFor(static_cast<std::size_t>(block.length()) * sizeof(QChar));
-                lines->text = block.text();
+                lines->source = block.text();
+                lines->length = lines->source.size();
             } catch (const std::bad_alloc&) {
                 // Shown empty rather than not at all: the document keeps the text.
             }
-            lines->width = -1;
+            lines->sourceRevision = block.revision();
         }
         if (lines->revision != block.revision() || lines->width != width ||
             block.lineCount() != int(lines->starts.size())) {
-            breakLongLine(lines->text, width, lines->starts);
+            breakLongLine(lines->text(), width, lines->starts);
             lines->revision = block.revision();
             lines->width = width;
             setLineCount(block, static_cast<int>(lines->starts.size()));
         }
         return *lines;
+    }
+
+    /// Takes line, the text of the long block just appended, from the entry that holds it, so
+    /// that the block's text need not be copied out of the document.
+    void adoptText(const QTextBlock& block, const QString& entry, qsizetype offset) {
+        auto* lines = static_cast<LongLines*>(block.userData());
+        if (!lines) {
+            lines = new LongLines;
+            const_cast<QTextBlock&>(block).setUserData(lines);
+        }
+        lines->source = entry;
+        lines->offset = offset;
+        lines->length = block.length() - 1;
+        lines->sourceRevision = block.revision();
     }
 
     /// The font that long lines are measured and drawn in: without kerning, so that a screen
@@ -127,8 +148,8 @@ public:
     }
 
     /// One screen line laid out alone.
-    std::unique_ptr<QTextLayout> screenLine(const QString& text) const {
-        auto layout = std::make_unique<QTextLayout>(text, longLineFont(), viewport);
+    std::unique_ptr<QTextLayout> screenLine(QStringView text) const {
+        auto layout = std::make_unique<QTextLayout>(text.toString(), longLineFont(), viewport);
         QTextOption option = document()->defaultTextOption();
         option.setWrapMode(QTextOption::NoWrap);
         layout->setTextOption(option);
@@ -151,10 +172,17 @@ protected:
         // An edit inside one long line: the toolkit would lay the whole line out.
         QTextDocument* doc = document();
         const QTextBlock block = doc->findBlock(from);
-        if (doc->blockCount() == blockCount && isLong(block) &&
-            doc->findBlock(std::max(0, from + removed + added - 1)) == block) {
+        const bool inOneBlock = doc->blockCount() == blockCount &&
+                                doc->findBlock(std::max(0, from + removed + added - 1)) == block;
+        // Nor is a line without blanks handed back to the toolkit's word wrapping.
+        const bool unbroken =
+            inOneBlock && !isLong(block) && wrapsAnywhereToo() && hasLongUnbrokenRun(block);
+        if (inOneBlock && (isLong(block) || unbroken)) {
             const int before = block.lineCount();
-            longLines(block);
+            if (unbroken)
+                layoutAnywhere(block);
+            else
+                longLines(block);
             if (block.lineCount() != before)
                 emit documentSizeChanged(documentSize());
             emit update();
@@ -165,6 +193,12 @@ protected:
     }
 
 private:
+    /// Whether lines wrap at blanks and, where there are none, anywhere.
+    bool wrapsAnywhereToo() const {
+        return document()->defaultTextOption().wrapMode() ==
+               QTextOption::WrapAtWordBoundaryOrAnywhere;
+    }
+
     static bool hasLongUnbrokenRun(const QTextBlock& block) {
         constexpr qsizetype longRun = 2000;
         if (block.length() <= longRun)
@@ -218,34 +252,39 @@ private:
         }
     }
 
-    float advance(char16_t c) {
+    /// The advance of c in 1/64 pixel, the unit that the toolkit's advances are whole in: the
+    /// sums below are then exact, and integer sums keep the loop over a long line short.
+    int advance(char16_t c) {
         if (advances.empty()) {
-            advances.assign(0x10000, -1.0f);
+            advances.assign(0x10000, -1);
             metrics = std::make_unique<QFontMetricsF>(longLineFont(), viewport);
         }
-        float& a = advances[c];
-        if (a < 0)
-            a = QChar::isSurrogate(c)
-                    ? (QChar::isHighSurrogate(c) ? float(metrics->horizontalAdvance(QChar(0xFFFD)))
-                                                 : 0.0f)
-                    : float(metrics->horizontalAdvance(QChar(c)));
+        int& a = advances[c];
+        if (a < 0) {
+            const qreal width =
+                QChar::isSurrogate(c)
+                    ? (QChar::isHighSurrogate(c) ? metrics->horizontalAdvance(QChar(0xFFFD)) : 0.0)
+                    : metrics->horizontalAdvance(QChar(c));
+            a = qRound(width * 64);
+        }
         return a;
     }
 
     /// Breaks a long line into screen lines of at most width: after its last blank that
     /// fits, or anywhere where no blank does.
-    void breakLongLine(const QString& text, qreal width, std::vector<int>& starts) {
+    void breakLongLine(QStringView text, qreal width, std::vector<int>& starts) {
         starts.clear();
         starts.push_back(0);
-        const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+        const char16_t* units = text.utf16();
         const int length = static_cast<int>(text.size());
-        qreal x = 0;          // width of the current line so far
-        qreal sinceBreak = 0; // of its characters after lastBreak
+        const qint64 limit = qFloor(width * 64);
+        qint64 x = 0;          // width of the current line so far
+        qint64 sinceBreak = 0; // of its characters after lastBreak
         int lineStart = 0;
         int lastBreak = -1; // after the last blank of the current line
         for (int i = 0; i < length; ++i) {
             const char16_t c = units[i];
-            const float w = advance(c);
+            const int w = advance(c);
             if (c == u' ' || c == u'\t') {
                 // A blank may stand past the edge; the line ends after it.
                 x += w;
@@ -253,7 +292,7 @@ private:
                 sinceBreak = 0;
                 continue;
             }
-            if (x + w > width && i > lineStart && !QChar::isLowSurrogate(c)) {
+            if (x + w > limit && i > lineStart && !QChar::isLowSurrogate(c)) {
                 if (lastBreak > lineStart) {
                     lineStart = lastBreak;
                     x = sinceBreak;
@@ -274,7 +313,7 @@ private:
     bool sizeChangePosted = false;
     int blockCount = 1;
     mutable qreal screenLineHeight = 0;
-    std::vector<float> advances;
+    std::vector<int> advances; // in 1/64 pixel; -1 where not measured yet
     std::unique_ptr<QFontMetricsF> metrics;
 };
 
@@ -388,7 +427,7 @@ void ReportMemo::paintEvent(QPaintEvent* event) {
                 for (int k = first; k <= last; ++k) {
                     const int from = lines.starts[k];
                     const int to = k + 1 < count ? lines.starts[k + 1] : length - 1;
-                    const auto line = reportLayout->screenLine(lines.text.mid(from, to - from));
+                    const auto line = reportLayout->screenLine(lines.text().mid(from, to - from));
                     QList<QTextLayout::FormatRange> selections;
                     for (const auto& selection : context.selections) {
                         const int s = std::max(selection.cursor.selectionStart() - start, from);
@@ -444,7 +483,7 @@ int ReportMemo::longLinePositionAt(QPoint point, bool& inLongLine) const {
         std::clamp(int((point.y() - offset.y()) / reportLayout->lineHeight()), 0, count - 1);
     const int from = lines.starts[k];
     const int to = k + 1 < count ? lines.starts[k + 1] : block.length() - 1;
-    const auto line = reportLayout->screenLine(lines.text.mid(from, to - from));
+    const auto line = reportLayout->screenLine(lines.text().mid(from, to - from));
     int at = line->lineAt(0).xToCursor(point.x() - offset.x());
     if (k + 1 < count && from + at == to && at > 0)
         --at; // the end of a screen line is the start of the next
@@ -495,7 +534,8 @@ void ReportMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     const int lineStart = block.position();
     const int from = std::max(lineStart, position - reach);
     const int to = std::min(lineStart + block.length() - 1, position + reach);
-    const QString near = reportLayout->longLines(block).text.mid(from - lineStart, to - from);
+    const QString near =
+        reportLayout->longLines(block).text().mid(from - lineStart, to - from).toString();
     int s = position - from;
     int e = s;
     const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
@@ -536,12 +576,12 @@ bool ReportMemo::moveInLongLine(QKeyEvent* event) {
     };
     const auto xIn = [&](int line, int at) {
         const auto shown = reportLayout->screenLine(
-            lines.text.mid(lines.starts[line], lineEnd(line) - start - lines.starts[line]));
+            lines.text().mid(lines.starts[line], lineEnd(line) - start - lines.starts[line]));
         return shown->lineAt(0).cursorToX(at - start - lines.starts[line]);
     };
     const auto atX = [&](int line, qreal x) {
         const auto shown = reportLayout->screenLine(
-            lines.text.mid(lines.starts[line], lineEnd(line) - start - lines.starts[line]));
+            lines.text().mid(lines.starts[line], lineEnd(line) - start - lines.starts[line]));
         int at = shown->lineAt(0).xToCursor(x);
         if (line + 1 < count && start + lines.starts[line] + at == lineEnd(line) && at > 0)
             --at;
@@ -646,16 +686,49 @@ void catchUpReport() {
     memo->viewport()->update();
 }
 
+namespace {
+
+/// The characters at which QTextCursor::insertText starts a new block ("\r\n" counts as one).
+bool startsBlock(QChar c) {
+    constexpr char16_t frameStart = 0xFDD0; // the document's frame marks
+    constexpr char16_t frameEnd = 0xFDD1;
+    return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == frameStart ||
+           c == frameEnd;
+}
+
+/// Hands each long line of entry, appended from block on, its text in entry. Where the blocks
+/// do not split entry as expected, the rest is left to be copied from the document.
+void adoptLongLines(QTextBlock block, const QString& entry) {
+    auto* layout = static_cast<ReportLayout*>(block.document()->documentLayout());
+    qsizetype offset = 0;
+    for (; block.isValid(); block = block.next()) {
+        const qsizetype end = offset + block.length() - 1;
+        if (end > entry.size() || (end < entry.size() && !startsBlock(entry[end])))
+            return;
+        if (isLong(block))
+            layout->adoptText(block, entry, offset);
+        if (end == entry.size())
+            return;
+        const bool crlf = entry[end] == u'\r' && end + 1 < entry.size() && entry[end + 1] == u'\n';
+        offset = end + (crlf ? 2 : 1);
+    }
+}
+
+} // namespace
+
 void appendReport(const QString& entry) {
     QPlainTextEdit* memo = Form1->Memo1;
     QTextDocument* document = memo->document();
     // The document's buffer may move whole as it grows by the entry.
     Omniums::ensureMemoryFor(
         2 * static_cast<std::size_t>(document->characterCount() + entry.size()) * sizeof(QChar));
-    if (holding == 0) {
+    const bool mayHoldLongLine = entry.size() > ReportMemo::longLine;
+    if (holding == 0 && !mayHoldLongLine) {
         memo->appendPlainText(entry);
         return;
     }
+    // A long line must reach the layout with its text adopted, before anything lays it out.
+    const bool alone = holding == 0;
     if (!reportPending) {
         const QScrollBar* bar = memo->verticalScrollBar();
         reportFollowEnd = memo->isVisible() && bar->value() >= bar->maximum();
@@ -672,6 +745,11 @@ void appendReport(const QString& entry) {
         end.setCharFormat(caret.charFormat());
     else
         end.insertBlock(caret.blockFormat(), caret.charFormat());
+    const int firstBlock = end.blockNumber();
     end.insertText(entry);
     end.endEditBlock();
+    if (mayHoldLongLine)
+        adoptLongLines(document->findBlockByNumber(firstBlock), entry);
+    if (alone)
+        catchUpReport();
 }

@@ -178,6 +178,47 @@ TEST_F(LongField, TypingDeletingAndPastingInTheMiddleChangeOnlyThere) {
     EXPECT_EQ(field->text(), expected);
 }
 
+// QLineEdit keeps an undo record of each character that an edit removes or inserts: a paste of
+// a hundred million characters would take gigabytes. Long edits are made whole, and undone whole.
+TEST_F(LongField, LongPastesAndRemovalsAreOneEditEachAndKeepNoRecordPerCharacter) {
+    const QString text = numbered(100'000);
+    const QString pasted = numbered(30'000);
+    field->setText(text);
+    field->setSelection(1000, 50'000);
+    QGuiApplication::clipboard()->setText(pasted);
+    key(Qt::Key_V, Qt::ControlModifier);
+    QString expected = QString(text).replace(1000, 50'000, pasted);
+    EXPECT_EQ(field->text(), expected);
+    EXPECT_EQ(field->cursorPosition(), 1000 + pasted.size());
+    EXPECT_FALSE(field->isUndoAvailable()); // the toolkit's own records
+
+    // Typed over a long selection, Backspace on one, and the menu's Delete.
+    field->setSelection(10, 5000);
+    QTest::keyClicks(field.get(), QStringLiteral("q"));
+    expected.replace(10, 5000, QStringLiteral("q"));
+    EXPECT_EQ(field->text(), expected);
+    EXPECT_EQ(field->cursorPosition(), 11);
+    field->setSelection(20'000, 3000);
+    key(Qt::Key_Backspace);
+    expected.remove(20'000, 3000);
+    EXPECT_EQ(field->text(), expected);
+    field->setSelection(40'000, 2000);
+    std::unique_ptr<QMenu> menu(field->createContextMenu());
+    menu->findChild<QAction*>(QStringLiteral("edit-delete"))->trigger();
+    expected.remove(40'000, 2000);
+    EXPECT_EQ(field->text(), expected);
+    EXPECT_FALSE(field->isUndoAvailable());
+
+    // Each is taken back whole, and made again.
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), text);
+    EXPECT_EQ(field->cursorPosition(), 1000 + 50'000);
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(field->text(), expected);
+}
+
 TEST_F(LongField, TheMouseSelectsWhatItPointsAtInsideALongText) {
     const QString text = numbered(300'000);
     field->setText(text);

@@ -34,17 +34,15 @@
 
 namespace {
 
-// What the window of today takes within the two seconds, also under the sanitizers: its fields
-// lay out their whole text, so [0..999999] takes about 1.1 s of work there and [0..1999999]
-// 2.3 s; a paste of 500,000 characters 0.6 s, and every key typed into that field 0.4 s. Raise
-// them once the fields and the report lay out only what is in view.
-constexpr qsizetype longestPaste = 200'000;     // most long pastes stay below this
-constexpr qsizetype longestRarePaste = 400'000; // one paste in a hundred may reach this
-constexpr qsizetype longestFieldText = 400'000; // beyond it a paste replaces the field's text
-constexpr int longestConstructorNumber = 5;     // digits in a row in the constructor field
-// The range field's message quotes its whole text, and the message box lays it all out: 86,000
-// characters take 2.3 s of work. Raise it once the box lays out only what is in view.
-constexpr qsizetype longestRangeFieldText = 10'000;
+// What the window takes within the two seconds, also under the sanitizers. The fields and the
+// report lay out only what is in view, so a text's length costs what copying and searching it
+// cost: a paste of 3 million characters about 0.3 s there. A constructor's numbers are the
+// limit: [0..999999] writes member list and set constructor of 6.9 million characters each,
+// about 0.8 s there, and every further digit is ten times that.
+constexpr qsizetype longestPaste = 1'000'000;     // most long pastes stay below this
+constexpr qsizetype longestRarePaste = 3'000'000; // one paste in a hundred may reach this
+constexpr qsizetype longestFieldText = 3'000'000; // beyond it a paste replaces the field's text
+constexpr int longestConstructorNumber = 6;       // digits in a row in the constructor field
 
 // The work of one event, counted as the processor time of the window's thread, so that other
 // programs on a busy machine do not count; waiting has a limit of its own.
@@ -460,11 +458,9 @@ void RandomInput::sendEvent(Random& random, char* description, std::size_t size)
         }
     } else if (kind < 72 && field) { // a paste
         const std::uint64_t scale = random.below(100);
-        const qsizetype fieldLimit =
-            field == Form1->Edit6 ? longestRangeFieldText : longestFieldText;
-        const qsizetype longest = std::min(fieldLimit, scale < 1    ? longestRarePaste
-                                                       : scale < 25 ? longestPaste
-                                                                    : 40);
+        const qsizetype longest = std::min(longestFieldText, scale < 1    ? longestRarePaste
+                                                             : scale < 25 ? longestPaste
+                                                                          : 40);
         const qsizetype length =
             1 + static_cast<qsizetype>(random.below(static_cast<std::uint64_t>(longest)));
         const bool constructorField = field == Form1->Edit2;
@@ -472,7 +468,7 @@ void RandomInput::sendEvent(Random& random, char* description, std::size_t size)
         if (constructorField)
             keepNumbersShort(text);
         bool replace = random.chance(30);
-        if (field->text().size() + text.size() > fieldLimit)
+        if (field->text().size() + text.size() > longestFieldText)
             replace = true;
         if (replace)
             field->selectAll();

@@ -1,6 +1,7 @@
 // The report area as the user sees it after large reports: it follows the end of the report
 // unless the user scrolled away from it, and a line without blanks is wrapped within the view
 // with its text unchanged.
+#include "ReportArea.h"
 #include "window.h"
 
 #include <QScrollBar>
@@ -87,4 +88,31 @@ TEST_F(ReportArea, WrapsALineWithoutBlanksWithinTheViewAndKeepsItsText) {
     EXPECT_EQ(covered, constructor.size());
     EXPECT_EQ(last.lineCount(), layout->lineCount());
     EXPECT_EQ(lastBlockShown(), last);
+}
+
+TEST_F(ReportArea, ALineWithoutBlanksStaysBrokenAnywhereWhenTypedInto) {
+    QString line;
+    for (int n = 0; line.size() < 30'000; ++n)
+        line += QString::number(n) + u',';
+    appendReport(line);
+    QCoreApplication::processEvents();
+    Form1->repaint();
+    QPlainTextEdit* memo = Form1->Memo1;
+    memo->setFocus();
+    QTextCursor cursor(memo->document()->lastBlock());
+    cursor.setPosition(cursor.position() + 1000);
+    memo->setTextCursor(cursor);
+
+    QTest::keyClicks(memo, "x");
+    QCoreApplication::processEvents();
+    Form1->repaint();
+
+    const QTextBlock last = memo->document()->lastBlock();
+    EXPECT_EQ(last.text(), QString(line).insert(1000, u'x'));
+    const QTextLayout* layout = last.layout();
+    EXPECT_EQ(layout->textOption().wrapMode(), QTextOption::WrapAnywhere);
+    ASSERT_GT(layout->lineCount(), 10);
+    EXPECT_EQ(last.lineCount(), layout->lineCount());
+    for (int i = 0; i < layout->lineCount(); ++i)
+        EXPECT_LE(layout->lineAt(i).naturalTextWidth(), memo->viewport()->width()) << "line " << i;
 }

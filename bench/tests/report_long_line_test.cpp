@@ -10,12 +10,17 @@
 
 namespace {
 
-/// "0 1 2 ... ": 2.9 million characters, every stretch of it unlike its neighbours.
-QString longEntry() {
+/// "first first+1 ... ": count numbers, every stretch unlike its neighbours.
+QString numbersFrom(int first, int count) {
     QString text;
-    for (int n = 0; n < 450'000; ++n)
+    for (int n = first; n < first + count; ++n)
         text += QString::number(n) + u' ';
     return text;
+}
+
+/// 2.9 million characters.
+QString longEntry() {
+    return numbersFrom(0, 450'000);
 }
 
 class ReportLongLine : public BenchTest {
@@ -46,6 +51,13 @@ protected:
     QPoint pointInTopLine(int x) const {
         const int lineHeight = QFontMetrics(memo()->font()).height();
         return {x, lineHeight / 2 + 1};
+    }
+
+    /// Double-clicks the third pixel of the top screen line, which selects the number that
+    /// the line starts with; returns that number as the view read it from the line's text.
+    QString doubleClickTopLine() {
+        QTest::mouseDClick(memo()->viewport(), Qt::LeftButton, Qt::NoModifier, pointInTopLine(3));
+        return memo()->textCursor().selectedText();
     }
 
     QString entry;
@@ -142,6 +154,55 @@ TEST_F(ReportLongLine, CursorKeysMoveByCharacterAndScreenLineAndTypingEditsOnlyT
     EXPECT_EQ(memo()->toPlainText(), expected);
     EXPECT_EQ(memo()->textCursor().position(), lineStart + 2);
     EXPECT_EQ(block.layout()->lineCount(), 0);
+}
+
+TEST_F(ReportLongLine, EachLongLineOfOneEntryReadsItsOwnText) {
+    // The line breaks that start a new line, between long lines of numbers of different
+    // lengths: a line read at a wrong offset shows numbers cut or from another line.
+    const QString first = numbersFrom(1'000'000, 40'000);
+    const QString second = numbersFrom(20'000'000, 40'000);
+    const QString third = numbersFrom(300'000'000, 30'000);
+    const QString fourth = numbersFrom(10'000, 50'000);
+    appendReport(first + "\r\nshort\n" + second + u'\r' + third + QChar::ParagraphSeparator +
+                 fourth);
+    QCoreApplication::processEvents();
+    memo()->setFocus();
+
+    QTextBlock line = memo()->document()->lastBlock();
+    const QStringList expected{first, "short", second, third, fourth};
+    for (qsizetype k = expected.size() - 1; k >= 0; --k, line = line.previous()) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(line.text(), expected[k]);
+        if (expected[k].size() <= ReportMemo::longLine)
+            continue;
+        block = line;
+        showLine(0); // the view breaks a line into screen lines once it comes into view
+        showLine(block.lineCount() / 2);
+        const QString word = doubleClickTopLine();
+        const QTextCursor selected = memo()->textCursor();
+        EXPECT_EQ(word, slice(selected.selectionStart(), selected.selectionEnd()));
+        EXPECT_EQ(memo()->toPlainText().at(selected.selectionStart() - 1), u' ');
+        EXPECT_EQ(memo()->toPlainText().at(selected.selectionEnd()), u' ');
+        // Its number of digits tells the line it came from.
+        EXPECT_EQ(word.size(), QString::number(expected[k].section(u' ', 0, 0).toInt()).size());
+    }
+}
+
+TEST_F(ReportLongLine, AnEditedLongLineIsReadWithTheEdit) {
+    showLine(block.lineCount() / 2);
+    memo()->setFocus();
+    QTest::mouseClick(memo()->viewport(), Qt::LeftButton, Qt::NoModifier, pointInTopLine(1));
+    const int lineStart = memo()->textCursor().position();
+    QTest::keyClick(memo(), Qt::Key_Right);
+    QTest::keyClicks(memo(), "x");
+    QCoreApplication::processEvents();
+    memo()->repaint();
+
+    const QString word = doubleClickTopLine();
+    const QTextCursor selected = memo()->textCursor();
+    EXPECT_EQ(selected.selectionStart(), lineStart);
+    EXPECT_EQ(word, slice(selected.selectionStart(), selected.selectionEnd()));
+    EXPECT_EQ(word.at(1), u'x');
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 // and, in the test command, on a real X server with a window manager.
 #include "window.h"
 
+#include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -112,14 +112,6 @@ QStringList includeReport(int action, const QString& members, const QString& con
             "Set constructor: " + constructor};
 }
 
-QString capacityText(int members) {
-    return "The TarrSet type declared in unit Omniums allows to register " +
-           QString::number(members) +
-           " sets members.\r\nA numbering of members starts from 0, so the largest member will "
-           "be " +
-           QString::number(members - 1) + ".";
-}
-
 struct Session {
     const char* name;
     std::vector<Step> steps{};
@@ -187,12 +179,12 @@ const Session sessions[] = {
      .actions = 4},
     {.name = "WorkingRangeSetByEnter",
      .steps = {tab, tab, tab, tab, tab, tab, tab, tab, Typed{"20"}, enter},
-     .shows = {{"Edit6", "23"}, {"Label4", capacityText(24)}},
+     .shows = {{"Edit6", "23"}, {"Label4", expectedCapacityText(24)}},
      .focus = "Edit6",
      .startShown = {"Edit6"}},
     {.name = "WorkingRangeSetByTab",
      .steps = {tab, tab, tab, tab, tab, tab, tab, tab, Typed{"9"}, tab},
-     .shows = {{"Edit6", "15"}, {"Label4", capacityText(16)}},
+     .shows = {{"Edit6", "15"}, {"Label4", expectedCapacityText(16)}},
      .focus = "Edit2"},
     {.name = "ConstructorTypedIntoEdit2AndLeftWithTab",
      .steps = {Click{"Edit2"}, Typed{"[1..3,10]"}, tab},
@@ -412,14 +404,23 @@ TEST_F(OnScreen, ALongMessageScrollsInsideABoxThatFitsTheScreen) {
     QRect boxFrame, available;
     QString boxText;
     int scrollRange = -1, boxes = 0;
+    bool pressed = false, closedByEnter = true;
     MessageBoxCloser closer([&](QMessageBox& box) {
+        if (pressed) { // still open after Enter
+            closedByEnter = false;
+            return true;
+        }
         ++boxes;
         boxFrame = box.frameGeometry();
         available = box.screen()->availableGeometry();
         boxText = box.text();
-        if (const auto* scroller = box.findChild<QScrollArea*>())
+        if (const auto* scroller = box.findChild<QAbstractScrollArea*>())
             scrollRange = scroller->verticalScrollBar()->maximum();
-        return true;
+        // Closed as the user closes it: Enter to whatever has the focus in it.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == &box ? focus : &box, Qt::Key_Return);
+        pressed = true;
+        return false;
     });
     for (int i = 0; i < 8; ++i)
         perform(tab);
@@ -434,6 +435,7 @@ TEST_F(OnScreen, ALongMessageScrollsInsideABoxThatFitsTheScreen) {
     EXPECT_TRUE(available.contains(boxFrame)) << boxFrame.width() << "x" << boxFrame.height()
                                               << " at " << boxFrame.x() << "," << boxFrame.y();
     EXPECT_GT(scrollRange, 0);
+    EXPECT_TRUE(closedByEnter);
     EXPECT_EQ(rangeTop, 7);
 
     // A short message keeps the toolkit's own box.
@@ -447,7 +449,7 @@ TEST_F(OnScreen, ALongMessageScrollsInsideABoxThatFitsTheScreen) {
         << focused()->window()->isVisible();
     bool scrolls = true;
     MessageBoxCloser shortCloser([&](QMessageBox& box) {
-        scrolls = box.findChild<QScrollArea*>() != nullptr;
+        scrolls = box.findChild<QAbstractScrollArea*>() != nullptr;
         return true;
     });
     QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);

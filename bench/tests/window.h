@@ -25,6 +25,15 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
+/// Label4's text for a working range of `members` members, spelled out as the user reads it.
+inline QString expectedCapacityText(int members) {
+    return "The TarrSet type declared in unit Omniums allows to register " +
+           QString::number(members) +
+           " sets members.\r\nA numbering of members starts from 0, so the largest member will "
+           "be " +
+           QString::number(members - 1) + ".";
+}
+
 /// Every line of Memo1, as the user reads it.
 inline QStringList memoLines() {
     QStringList lines;

@@ -1,5 +1,6 @@
 // The window itself: start-up, layout, focus, the working range, the application's display of
 // escaped errors, "HALT!".
+#include "Controls.h"
 #include "ReportArea.h"
 #include "window.h"
 
@@ -19,14 +20,6 @@ namespace {
 const QString groupHint = "Range of collected numbers is here stated automatically and does not "
                           "depend on this parameters stated in the left edit window";
 const QString edit2Hint = "Define a set with set constructor, e.g. like [12..8,9,23]";
-
-QString capacityText(int capacity) {
-    return "The TarrSet type declared in unit Omniums allows to register " +
-           QString::number(capacity) +
-           " sets members.\r\nA numbering of members starts from 0, so the largest member will "
-           "be " +
-           QString::number(capacity - 1) + ".";
-}
 
 QString captionOf(const QWidget* control) {
     if (const auto* label = qobject_cast<const QLabel*>(control))
@@ -52,7 +45,7 @@ QString shownHint(QWidget* control) {
 } // namespace
 
 TEST_F(BenchTest, StartsWithTheStateThatFormCreateGives) {
-    EXPECT_EQ(Form1->Label4->text(), capacityText(8));
+    EXPECT_EQ(Form1->Label4->text(), expectedCapacityText(8));
     EXPECT_EQ(Form1->Edit6->text(), "7");
     EXPECT_EQ(memoLines(), QStringList{"Tests results"});
     EXPECT_EQ(Form1->Label109->text(), "");
@@ -300,7 +293,7 @@ TEST_P(WorkingRange, EnterInTheFieldAppliesIt) {
     EXPECT_EQ(rangeTop, c.top);
     EXPECT_EQ(Form1->Edit6->text(), c.shown);
     EXPECT_EQ(currentSet.size(), static_cast<std::size_t>((c.top + 1) / 8));
-    EXPECT_EQ(Form1->Label4->text(), capacityText(c.top + 1));
+    EXPECT_EQ(Form1->Label4->text(), expectedCapacityText(c.top + 1));
     EXPECT_EQ(QStringList(messages.begin(), messages.end()), c.messages);
     EXPECT_EQ(QApplication::focusWidget(), Form1->Edit6);
     EXPECT_EQ(memoLines(), QStringList{"Tests results"});
@@ -345,7 +338,7 @@ TEST_F(BenchTest, GrowingTheRangeKeepsMembersAndShrinkingDropsTheTop) {
     typeInto(Form1->Edit6, "7");
     pressEnter(Form1->Edit6);
     EXPECT_EQ(currentSet, Omniums::TarrSet{0x81});
-    EXPECT_EQ(Form1->Label4->text(), capacityText(8));
+    EXPECT_EQ(Form1->Label4->text(), expectedCapacityText(8));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -488,27 +481,40 @@ TEST_F(BenchTest, AMessageBoxShowsATextThatBeginsWithAByteOrderMarkUnitForUnit) 
     }
 }
 
-// A range field of millions of characters quotes all of them: the toolkit's label would lay the
-// whole text out (and crash on some tens of millions); a read-only report view shows it instead.
-TEST_F(BenchTest, AMessageTooLongForALabelIsShownWholeInAReportView) {
-    const QString text = QString(3 * ReportMemo::longLine, u'7') + QStringLiteral("x y");
-    QString boxText, viewText;
-    bool labelShown = true, fits = false;
-    MessageBoxCloser closer([&](QMessageBox& box) {
-        boxText = box.text();
-        if (const auto* view = box.findChild<ReportMemo*>(QStringLiteral("messageText")))
-            viewText = view->toPlainText();
-        if (const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-            labelShown = label->isVisible();
-        fits = box.screen()->availableGeometry().contains(box.frameGeometry());
-        return true;
-    });
-    showMessageBox(text.toStdU16String());
-    closer.stop();
-    EXPECT_TRUE(boxText == text);
-    EXPECT_TRUE(viewText == text);
-    EXPECT_FALSE(labelShown);
-    EXPECT_TRUE(fits);
+// A long message is shown whole in a read-only report view, never in the toolkit's label: the
+// box wraps its label at several widths to size itself, and the toolkit's word wrapping measures
+// the rest of a text without blanks again for every line (seconds at 200,000 characters); a text
+// of millions of characters would be laid out whole, and crash on some tens of millions.
+TEST_F(BenchTest, ALongMessageIsShownWholeInAReportViewInABoxThatFitsTheScreen) {
+    QString numbers; // a range field quoted by its message
+    for (int n = 0; numbers.size() <= 2 * ScreenBoundMessageBox::longestLabelText; ++n)
+        numbers += QString::number(n) + u',';
+    const QString texts[] = {numbers + QStringLiteral(" is not a number!"),
+                             QString(3 * ReportMemo::longLine, u'7') + QStringLiteral("x y")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.size());
+        QString boxText, viewText;
+        int lines = 0;
+        bool labelShown = true, fits = false;
+        MessageBoxCloser closer([&](QMessageBox& box) {
+            boxText = box.text();
+            if (const auto* view = box.findChild<ReportMemo*>(QStringLiteral("messageText"))) {
+                viewText = view->toPlainText();
+                lines = view->document()->firstBlock().lineCount();
+            }
+            if (const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                labelShown = label->isVisible();
+            fits = box.screen()->availableGeometry().contains(box.frameGeometry());
+            return true;
+        });
+        showMessageBox(text.toStdU16String());
+        closer.stop();
+        EXPECT_TRUE(boxText == text);
+        EXPECT_TRUE(viewText == text);
+        EXPECT_GT(lines, 10);
+        EXPECT_FALSE(labelShown);
+        EXPECT_TRUE(fits);
+    }
 }
 
 TEST_F(BenchTest, ARangeErrorOfAHandlerIsShownThroughTheEventLoop) {
