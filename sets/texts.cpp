@@ -796,6 +796,16 @@ void forEachRunByLines(const std::uint8_t* bytes, std::size_t length, const std:
     std::size_t w = 0;
     std::uint64_t word = 0;
     while (marked.next(w, word)) {
+        if ((word & (word << 1)) == 0 && (word >> 63) == 0) {
+            // Lone members only, the last not at the word's end: each is a run of its own.
+            const std::uint64_t base = std::uint64_t{w} * 64;
+            do {
+                const std::uint64_t n = base + static_cast<std::uint64_t>(std::countr_zero(word));
+                visit(n, n);
+                word &= word - 1;
+            } while (word != 0);
+            continue;
+        }
         const std::size_t handed = w;
         do {
             const auto startBit = std::countr_zero(word);
