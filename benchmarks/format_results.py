@@ -19,6 +19,10 @@ SIZES = ["1KiB", "1MiB", "256MiB"]
 PATTERNS = ["dense", "sparse", "runs"]
 # The memory limit that each routine is set against: the bytes of one set written or copied.
 MEMORY_PEER = {"emptyOmnium": "memset"}
+# The largest ratio ours / boost that each routine aims at, at 1 MiB and 256 MiB: the texts at
+# half the plain bit-scan loop, the rest at most a quarter slower than boost.
+BOOST_GOAL = {"OmniumMembersText": 0.5, "OmniumToConstructor": 0.5}
+DEFAULT_BOOST_GOAL = 1.25
 
 PEER_JOB = {
     "cardOmnium": "`a.count()`",
@@ -120,15 +124,19 @@ def machine(context, cache_path):
                                      text=True).stdout.splitlines()
             compiler = version[0] if version else path.group(1)
         if release:
-            flags = release.group(1) + (" -mpopcnt" if platform.machine() == "x86_64" else "")
+            flags = release.group(1)
     except OSError:
         pass
     load_avg = context.get("load_avg") or []
     lines.append(f"- CPU: {model}, {context.get('num_cpus', os.cpu_count())} cores"
                  f" at {context.get('mhz_per_cpu', '?')} MHz; {caches}")
     lines.append(f"- Memory: {memory}")
-    lines.append(f"- Compiler: {compiler}; Release flags `{flags}` for the library and the "
-                 "benchmark alike")
+    popcnt = platform.machine() == "x86_64"
+    lines.append(f"- Compiler: {compiler}; Release flags `{flags}`"
+                 + ("; the library is built for the x86-64 baseline and picks the popcount "
+                    "instruction, AVX2 and AVX-512 at run time where the processor has them; the "
+                    "benchmark itself (the boost peers, whose `count()` uses the compiler's "
+                    "popcount) also gets `-mpopcnt`" if popcnt else ""))
     lines.append(f"- Date of the run: {context.get('date', datetime.now(timezone.utc).isoformat())}"
                  + (f"; load average at the start: {', '.join(f'{x:.2f}' for x in load_avg)}"
                     if load_avg else ""))
@@ -179,10 +187,11 @@ def main():
                     worst = (r, pattern)
             if worst is None:
                 continue
-            ok = worst[0] <= 1.25
+            goal = BOOST_GOAL.get(routine, DEFAULT_BOOST_GOAL)
+            ok = worst[0] <= goal
             if not ok:
                 missed.append(f"{routine} {size} vs boost")
-            out.append(f"| ours ≤ 1.25 × boost, {size} | {routine} | {worst[1]} | "
+            out.append(f"| ours ≤ {goal:g} × boost, {size} | {routine} | {worst[1]} | "
                        f"{show_ratio(worst[0])} | {'yes' if ok else '**no**'} |")
     for routine in ROUTINES:
         worst = None

@@ -278,8 +278,10 @@ inline char16_t* writeDecimalWide(char16_t* out, std::uint32_t n) {
 }
 
 /// Writes every member of the set followed by ", " at out; returns the end. Up to decimalSlack
-/// units past it may be written.
-char16_t* writeMemberList(const std::uint8_t* bytes, std::size_t length, char16_t* out);
+/// units past it may be written. lines, where given, marks every 64-byte line of the set that
+/// holds a member (bit j % 64 of word j / 64 for the bytes from 64 j); only those are read.
+char16_t* writeMemberList(const std::uint8_t* bytes, std::size_t length, const std::uint64_t* lines,
+                          char16_t* out);
 
 /// Exact length in 16-bit units of the member list of a set of length bytes, 8*length <= 2^31.
 /// The texts size their output with these before they allocate it.

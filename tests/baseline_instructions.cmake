@@ -4,7 +4,7 @@
 #   cmake -DOBJDUMP=objdump -DLIBRARY=libOmniums.a -P baseline_instructions.cmake
 cmake_minimum_required(VERSION 3.21)
 
-set(dispatched "popcountInstruction|popcountAvx2|tallyAvx512")
+set(dispatched "popcountInstruction|popcountAvx2|tallyAvx512|countLinesInstruction|countLinesAvx512")
 
 execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn -C "${LIBRARY}"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE result)

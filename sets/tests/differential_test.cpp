@@ -331,3 +331,56 @@ TEST(Differential, TextsAtWordEdgesMatchTheReference) {
 }
 
 } // namespace
+
+namespace {
+
+/// Sets whose texts are written from a map of the set's 64-byte lines: lone members on every
+/// third line (more runs than the sizing pass keeps, a text short beside the set), the lines
+/// between empty, and runs placed across the edges of lines, of the map's words (4 KiB), into
+/// the bytes after the last whole line and up to the last number.
+TEST(Differential, TextsOverTheMapOfLinesMatchTheReference) {
+    const auto include = [](TarrSet& s, std::size_t first, std::size_t last) {
+        for (std::size_t n = first; n <= last && n < s.size() * 8; ++n)
+            s[n / 8] = static_cast<std::uint8_t>(s[n / 8] | (1u << (n % 8)));
+    };
+    for (const std::size_t length :
+         {std::size_t{4096}, std::size_t{4101}, std::size_t{4173}, std::size_t{8319},
+          std::size_t{65536}, std::size_t{131072}, std::size_t{131073}, std::size_t{200000}}) {
+        const std::size_t bits = length * 8;
+        const std::size_t wholeLineBits = length / 64 * 512;
+        for (const std::size_t everyLine : {std::size_t{3}, std::size_t{16}}) {
+            TarrSet s(length, 0);
+            for (std::size_t line = 1; line < length / 64; line += everyLine)
+                for (std::size_t n = line * 512 + 5; n < line * 512 + 512; n += 40)
+                    include(s, n, n);
+            include(s, 512 * 7 - 3, 512 * 7 + 2);             // across a line's edge
+            include(s, 512 * 10 - 5, 512 * 10 - 1);           // to a line's last number
+            include(s, 512 * 13, 512 * 13 + 4);               // from a line's first number
+            include(s, 512 * 19 + 100, 512 * 24 + 7);         // over whole lines
+            include(s, 32768 - 2, 32768 + 3);                 // across a word of the map
+            include(s, 32768 * 2 - 1, 32768 * 2 - 1);         // a map word's last number
+            include(s, wholeLineBits - 3, wholeLineBits + 4); // into the bytes after the lines
+            include(s, bits - 1, bits - 1);
+            const std::string name = "length " + std::to_string(length) + ", every " +
+                                     std::to_string(everyLine) + " lines";
+            expectSameTexts(s, u"old", name);
+            // The same members without those on the last line and after it.
+            TarrSet cut = s;
+            std::fill(cut.begin() + static_cast<std::ptrdiff_t>(length / 64 * 64 - 64), cut.end(),
+                      0);
+            expectSameTexts(cut, u"old", name + ", none from the last whole line on");
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        // Members on the last lines only: every other number of the last 3,000.
+        TarrSet atEnd(length, 0);
+        for (std::size_t n = bits - 3000; n < bits; n += 2)
+            include(atEnd, n, n);
+        include(atEnd, bits - 3001, bits - 2990);
+        expectSameTexts(atEnd, u"old", "length " + std::to_string(length) + ", members at the end");
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+} // namespace
