@@ -33,15 +33,16 @@ namespace detail {
 
 namespace {
 
-/// membersTextLength without a map of lines.
-std::size_t membersTextLengthByBytes(const std::uint8_t* bytes, std::size_t length) {
-    // Members counted per band of equal decimal length, each band a prefix count apart.
+/// Exact length of the member list of a set of length bytes, from its members per band of equal
+/// decimal length. membersBefore(b) gives the members in the first b bytes; it is called with b
+/// rising, so that it can count on from where it stopped.
+template <class MembersBefore>
+std::size_t membersTextLengthByBands(const std::uint8_t* bytes, std::size_t length,
+                                     MembersBefore membersBefore) {
     const std::uint64_t capacity = std::uint64_t{length} * 8;
     std::uint64_t total = 0;
     std::uint64_t chars = 0;
     std::uint64_t bandStart = 0; // numbers below it are counted
-    std::size_t countedBytes = 0;
-    std::uint64_t countedMembers = 0; // members in the first countedBytes bytes
     for (unsigned digits = 1; bandStart < capacity; ++digits) {
         std::uint64_t bandEnd = 1;
         for (unsigned i = 0; i < digits; ++i)
@@ -49,9 +50,7 @@ std::size_t membersTextLengthByBytes(const std::uint8_t* bytes, std::size_t leng
         if (bandEnd > capacity)
             bandEnd = capacity;
         const std::size_t whole = static_cast<std::size_t>(bandEnd / 8);
-        countedMembers += popcountBytes(bytes + countedBytes, whole - countedBytes);
-        countedBytes = whole;
-        std::uint64_t below = countedMembers;
+        std::uint64_t below = membersBefore(whole);
         if (bandEnd % 8 != 0)
             below += static_cast<std::uint64_t>(
                 std::popcount(static_cast<unsigned>(bytes[whole] & ((1u << (bandEnd % 8)) - 1))));
@@ -60,6 +59,17 @@ std::size_t membersTextLengthByBytes(const std::uint8_t* bytes, std::size_t leng
         bandStart = bandEnd;
     }
     return total == 0 ? 0 : static_cast<std::size_t>(chars - 2);
+}
+
+/// membersTextLength without a map of lines.
+std::size_t membersTextLengthByBytes(const std::uint8_t* bytes, std::size_t length) {
+    std::size_t countedBytes = 0;
+    std::uint64_t countedMembers = 0; // members in the first countedBytes bytes
+    return membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
+        countedMembers += popcountBytes(bytes + countedBytes, whole - countedBytes);
+        countedBytes = whole;
+        return countedMembers;
+    });
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -224,31 +234,14 @@ std::size_t membersTextLengthMarking(const std::uint8_t* bytes, std::size_t leng
                                      std::uint64_t* lines) {
     if (lines == nullptr)
         return membersTextLengthByBytes(bytes, length);
-    const std::uint64_t capacity = std::uint64_t{length} * 8;
-    std::uint64_t total = 0;
-    std::uint64_t chars = 0;
-    std::uint64_t bandStart = 0; // numbers below it are counted
     std::size_t countedLines = 0;
     std::uint64_t countedMembers = 0; // members in the first countedLines lines
-    for (unsigned digits = 1; bandStart < capacity; ++digits) {
-        std::uint64_t bandEnd = 1;
-        for (unsigned i = 0; i < digits; ++i)
-            bandEnd *= 10;
-        if (bandEnd > capacity)
-            bandEnd = capacity;
-        const std::size_t whole = static_cast<std::size_t>(bandEnd / 8);
+    return membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
         const std::size_t line = whole / 64;
         countedMembers += countLines(bytes, countedLines, line, lines);
         countedLines = line;
-        std::uint64_t below = countedMembers + popcountBytes(bytes + line * 64, whole - line * 64);
-        if (bandEnd % 8 != 0)
-            below += static_cast<std::uint64_t>(
-                std::popcount(static_cast<unsigned>(bytes[whole] & ((1u << (bandEnd % 8)) - 1))));
-        chars += (below - total) * (digits + 2);
-        total = below;
-        bandStart = bandEnd;
-    }
-    return total == 0 ? 0 : static_cast<std::size_t>(chars - 2);
+        return countedMembers + popcountBytes(bytes + line * 64, whole - line * 64);
+    });
 }
 
 /// The runs that the constructor text's sizing pass meets, kept while they fit in a small

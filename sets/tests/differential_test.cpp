@@ -262,6 +262,21 @@ void expectSameTexts(const TarrSet& s, const std::u16string& before, const std::
     EXPECT_EQ(detail::constructorTextLength(s.data(), s.size()), ref.size()) << input;
 }
 
+/// expectSameTexts for a set of each pattern at each length, drawn from gen in that order; stops
+/// at the first failure.
+void expectSameTextsOfPatterns(Generator& gen, const std::vector<std::size_t>& lengths,
+                               const std::vector<Pattern>& kinds) {
+    for (const std::size_t length : lengths) {
+        for (const Pattern pattern : kinds) {
+            expectSameTexts(gen.set(length, pattern), u"old",
+                            "length " + std::to_string(length) + ", pattern " +
+                                std::to_string(static_cast<int>(pattern)));
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
 TEST(Differential, TextsMatchTheReference) {
     Generator gen(31337);
     for (int i = 0; i < 4000; ++i) {
@@ -276,17 +291,9 @@ TEST(Differential, TextsMatchTheReference) {
 TEST(Differential, TextsOfLargerSetsMatchTheReference) {
     // Capacities 8, 8,000, 524,288 and 8,388,608 (1 MB), every pattern.
     Generator gen(4242);
-    for (const std::size_t length :
-         {std::size_t{1}, std::size_t{1000}, std::size_t{65536}, std::size_t{1} << 20}) {
-        for (const Pattern pattern : patterns) {
-            const TarrSet s = gen.set(length, pattern);
-            expectSameTexts(s, u"old",
-                            "length " + std::to_string(length) + ", pattern " +
-                                std::to_string(static_cast<int>(pattern)));
-            if (::testing::Test::HasFailure())
-                return;
-        }
-    }
+    expectSameTextsOfPatterns(
+        gen, {std::size_t{1}, std::size_t{1000}, std::size_t{65536}, std::size_t{1} << 20},
+        {std::begin(patterns), std::end(patterns)});
 }
 
 } // namespace
@@ -319,15 +326,7 @@ TEST(Differential, TextsAtWordEdgesMatchTheReference) {
         lengths.push_back(length);
     for (const std::size_t length : {1249, 1250, 1251, 1300})
         lengths.push_back(length);
-    for (const std::size_t length : lengths) {
-        for (const Pattern pattern : {Pattern::Sparse, Pattern::Random, Pattern::Runs}) {
-            expectSameTexts(gen.set(length, pattern), u"old",
-                            "length " + std::to_string(length) + ", pattern " +
-                                std::to_string(static_cast<int>(pattern)));
-            if (::testing::Test::HasFailure())
-                return;
-        }
-    }
+    expectSameTextsOfPatterns(gen, lengths, {Pattern::Sparse, Pattern::Random, Pattern::Runs});
 }
 
 } // namespace
