@@ -1,0 +1,297 @@
+// The report's long-line view held against the toolkit's own QPlainTextEdit: with the length
+// from which a line is the view's own lowered, so that the toolkit can lay the same lines out,
+// both get the same seeded random keys and clicks, and after every event their screen lines,
+// text, cursor and selection agree.
+#include "Application.h"
+#include "ReportArea.h"
+#include "seeded_sessions.h"
+
+#include <QClipboard>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using seeded::below;
+using seeded::oneIn;
+
+// Letters, digits and blanks, and letters of two units each. Deliberate differences that the
+// alphabet keeps clear of:
+// - The view breaks a line after any blank; the toolkit follows the Unicode line-breaking rules,
+//   which also break after some punctuation and never before a comma or a dot after a blank.
+// - The view's screen lines are all of the font's height, so that a line of millions of screen
+//   lines scrolls by arithmetic; the toolkit's grow around a glyph from a taller font (such as
+//   U+1D400 from a mathematical font), so that the same pixel lies in another line.
+const QStringList alphabet = [] {
+    QStringList characters;
+    for (const char16_t* c :
+         {u"a", u"b", u"w", u"M", u"0", u"1", u"8", u" ", u" ",          u" ",
+          u" ", u"é", u"ß", u"Ω", u"x", u"y", u"i", u"l", u"\U00010000", u"\U00010400"})
+        characters << QString::fromUtf16(c);
+    return characters;
+}();
+
+QString randomWords(std::mt19937_64& random, int length) {
+    QString text;
+    while (text.size() < length) {
+        if (oneIn(random, 25)) // now and then a word too long for a screen line
+            text += QString(40 + below(random, 60), alphabet[below(random, 7)][0]);
+        else
+            text += alphabet[below(random, static_cast<int>(alphabet.size()))];
+    }
+    return text;
+}
+
+struct State {
+    QString text;
+    int position = 0;
+    int anchor = 0;
+    std::vector<std::vector<int>> lines; // screen line starts of each block
+    bool operator==(const State&) const = default;
+};
+
+QString describe(const State& s) {
+    QString lines;
+    for (const auto& block : s.lines) {
+        lines += u'[';
+        for (const int start : block)
+            lines += QString::number(start) + u' ';
+        lines += u']';
+    }
+    return QStringLiteral("cursor %1 anchor %2 lines %3 text \"%4\"")
+        .arg(s.position)
+        .arg(s.anchor)
+        .arg(lines, s.text);
+}
+
+class ReportLineOracle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application = std::make_unique<Application>(argc, argv);
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        host = std::make_unique<QWidget>();
+        host->resize(2 * width + 30, height + 20);
+        view = new ReportMemo(host.get());
+        view->setLongLineForTests(longLine);
+        plain = new QPlainTextEdit(host.get());
+        // The view measures and draws its long lines without kerning (the widths of their
+        // characters must add up); for the lines that the toolkit lays out it keeps the font's.
+        // Both get a font without it.
+        QFont font = plain->font();
+        font.setKerning(false);
+        plain->setFont(font);
+        view->setFont(font);
+        int x = 10;
+        for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(view), plain}) {
+            edit->setGeometry(x, 10, width, height);
+            edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            x += width + 10;
+        }
+        host->show();
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    }
+
+    void TearDown() override {
+        host.reset();
+        application.reset();
+    }
+
+    State stateOf(QPlainTextEdit* edit) const {
+        State s{
+            edit->toPlainText(), edit->textCursor().position(), edit->textCursor().anchor(), {}};
+        for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+            if (edit == view) {
+                s.lines.push_back(view->screenLineStarts(block));
+            } else {
+                std::vector<int> starts;
+                for (int k = 0; k < block.layout()->lineCount(); ++k)
+                    starts.push_back(block.layout()->lineAt(k).textStart());
+                s.lines.push_back(starts);
+            }
+        }
+        return s;
+    }
+
+    static constexpr int longLine = 60;
+    static constexpr int width = 320;
+    static constexpr int height = 420; // every line of the texts below in view
+    std::unique_ptr<QWidget> host;
+    ReportMemo* view = nullptr;
+    QPlainTextEdit* plain = nullptr;
+
+private:
+    int argc = 1;
+    char name[14] = "report_oracle";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<Application> application;
+};
+
+struct Event {
+    QString what;
+    std::function<void(QPlainTextEdit*)> send;
+    bool copies = false;
+};
+
+Event key(Qt::Key k, Qt::KeyboardModifiers modifiers, const QString& name) {
+    return {name, [=](QPlainTextEdit* e) { QTest::keyClick(e, k, modifiers); }};
+}
+
+void moveWithButton(QWidget* w, QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+int startDragDistance() {
+    return QGuiApplication::styleHints()->startDragDistance();
+}
+
+/// A double click as the user makes it: press, release, the second press, release.
+void doubleClick(QWidget* w, QPoint p) {
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, p);
+}
+
+TEST_F(ReportLineOracle, AgreesWithTheToolkitsViewOnSeededKeysAndClicks) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QPoint lastDoubleClick(-1000, -1000);
+    seeded::runSessions([&](std::mt19937_64& random, seeded::Log& log) {
+        bool wordwise = false;
+        const QString start = randomWords(random, below(random, 500));
+        view->setPlainText(start);
+        plain->setPlainText(start);
+        for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(view), plain}) {
+            edit->setFocus();
+            edit->repaint();
+        }
+        log.add(QStringLiteral("start, %1 characters").arg(start.size()));
+        {
+            const State got = stateOf(view);
+            const State expected = stateOf(plain);
+            if (got != expected) {
+                ADD_FAILURE() << "view:    " << describe(got).toStdString()
+                              << "\ntoolkit: " << describe(expected).toStdString();
+                return false;
+            }
+        }
+        for (int step = 0; step < 60; ++step) {
+            std::vector<Event> events;
+            const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier};
+            const char* modNames[] = {"", "Shift+"};
+            const int m = below(random, 2);
+            const struct {
+                Qt::Key k;
+                const char* name;
+            } moves[] = {{Qt::Key_Left, "Left"}, {Qt::Key_Right, "Right"}, {Qt::Key_Up, "Up"},
+                         {Qt::Key_Down, "Down"}, {Qt::Key_Home, "Home"},   {Qt::Key_End, "End"}};
+            const auto& move = moves[below(random, 6)];
+            events.push_back(key(move.k, mods[m], QString(modNames[m]) + move.name));
+            events.push_back(key(Qt::Key_Delete, Qt::NoModifier, "Delete"));
+            if (oneIn(random, 8)) // more lines than one, long and short
+                events.push_back(key(Qt::Key_Return, Qt::NoModifier, "Enter"));
+            events.push_back(key(Qt::Key_Backspace, Qt::NoModifier, "Backspace"));
+            const QString character = alphabet[below(random, static_cast<int>(alphabet.size()))];
+            events.push_back(
+                {QStringLiteral("type \"%1\"").arg(character), [character](QPlainTextEdit* e) {
+                     QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, character,
+                                         Qt::NoModifier);
+                 }});
+            Event copy = key(Qt::Key_C, Qt::ControlModifier, "Ctrl+C");
+            copy.copies = true;
+            events.push_back(copy);
+            const QString pasted = randomWords(random, below(random, 30));
+            events.push_back({QStringLiteral("paste \"%1\"").arg(pasted),
+                              [pasted, clipboard](QPlainTextEdit* e) {
+                                  clipboard->setText(pasted);
+                                  QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+                              }});
+            events.push_back(key(Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"));
+            QPoint p(below(random, width - 20), below(random, height - 20));
+            // A press right after a double click there is the toolkit's triple click.
+            if ((p - lastDoubleClick).manhattanLength() < 4 * startDragDistance())
+                p = QPoint((p.x() + width / 2) % (width - 20), p.y());
+            const QPoint p2(below(random, width - 20), below(random, height - 20));
+            events.push_back(
+                {QStringLiteral("click at %1,%2").arg(p.x()).arg(p.y()), [p](QPlainTextEdit* e) {
+                     QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+                 }});
+            const QTextCursor selection = plain->textCursor();
+            const int pressedAt = plain->cursorForPosition(p).position();
+            const bool pressInSelection = selection.hasSelection() &&
+                                          pressedAt >= selection.selectionStart() &&
+                                          pressedAt <= selection.selectionEnd();
+            // Deliberate: after a double click, the toolkit's view extends the selection by
+            // words on a Shift+click, from the word clicked then; the view's long lines extend
+            // it by characters from its anchor, as after any other selecting.
+            if (!wordwise)
+                events.push_back({QStringLiteral("Shift+click at %1,%2").arg(p.x()).arg(p.y()),
+                                  [p](QPlainTextEdit* e) {
+                                      QTest::mouseClick(e->viewport(), Qt::LeftButton,
+                                                        Qt::ShiftModifier, p);
+                                  }});
+            // Deliberate: a press inside the selection and a drag move the selected text in
+            // the toolkit's view; in a long line they select anew.
+            if (!pressInSelection)
+                events.push_back(
+                    {QStringLiteral("drag from %1,%2 to %3,%4")
+                         .arg(p.x())
+                         .arg(p.y())
+                         .arg(p2.x())
+                         .arg(p2.y()),
+                     [p, p2](QPlainTextEdit* e) {
+                         QTest::mousePress(e->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+                         moveWithButton(e->viewport(), p2);
+                         QTest::mouseRelease(e->viewport(), Qt::LeftButton, Qt::NoModifier, p2);
+                     }});
+            events.push_back({QStringLiteral("double-click at %1,%2").arg(p.x()).arg(p.y()),
+                              [p, &lastDoubleClick](QPlainTextEdit* e) {
+                                  doubleClick(e->viewport(), p);
+                                  lastDoubleClick = p;
+                              }});
+
+            const Event& event = events[below(random, static_cast<int>(events.size()))];
+            if (event.what.startsWith(QStringLiteral("double-click")))
+                wordwise = true;
+            else if ((event.what.startsWith(QStringLiteral("click")) && !pressInSelection) ||
+                     event.what.startsWith(QStringLiteral("drag")))
+                wordwise = false; // until the toolkit's view leaves its word selection
+            log.add(event.what);
+            QString viewCopy, plainCopy;
+            if (event.copies)
+                clipboard->setText(QStringLiteral("(before)"));
+            event.send(view);
+            if (event.copies) {
+                viewCopy = clipboard->text();
+                clipboard->setText(QStringLiteral("(before)"));
+            }
+            event.send(plain);
+            if (event.copies)
+                plainCopy = clipboard->text();
+            QCoreApplication::processEvents();
+            const State got = stateOf(view);
+            const State expected = stateOf(plain);
+            if (got != expected || viewCopy != plainCopy) {
+                ADD_FAILURE() << "view:    " << describe(got).toStdString() << " clipboard \""
+                              << viewCopy.toStdString()
+                              << "\"\ntoolkit: " << describe(expected).toStdString()
+                              << " clipboard \"" << plainCopy.toStdString() << "\"";
+                return false;
+            }
+            log.amend(QStringLiteral(" -> cursor %1 anchor %2 top line %3")
+                          .arg(got.position)
+                          .arg(got.anchor)
+                          .arg(view->topLine()));
+        }
+        return true;
+    });
+}
+
+} // namespace
