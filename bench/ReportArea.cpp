@@ -228,6 +228,8 @@ protected:
 private:
     /// Marks the long lines whose text an edit at from changed as to be read and broken again.
     void forgetChangedLines(int from, int removed, int added) {
+        // The whole document to be laid out again, as after a change of font: no text changed.
+        const bool relayout = removed == 0 && added == document()->characterCount();
         for (QTextBlock block = document()->findBlock(from);
              block.isValid() && block.position() <= from + added; block = block.next()) {
             auto* lines = static_cast<LongLines*>(block.userData());
@@ -238,7 +240,8 @@ private:
             const int end = block.position() + block.length() - 1;
             if (removed == 0 && from == end && lines->length == block.length() - 1)
                 continue;
-            lines->sourceStale = lines->breaksStale = true;
+            lines->sourceStale = lines->sourceStale || !relayout;
+            lines->breaksStale = true;
         }
     }
 
@@ -478,6 +481,13 @@ void ReportMemo::adjustRange() {
         return; // the toolkit's range stands
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, std::max(0, doc->lineCount() - std::max(fromBottom, 1)));
+}
+
+void ReportMemo::changeEvent(QEvent* event) {
+    // Long lines are measured in the new font when the toolkit lays the document out again.
+    if (event->type() == QEvent::FontChange)
+        reportLayout->forgetFontMetrics();
+    QPlainTextEdit::changeEvent(event);
 }
 
 void ReportMemo::resizeEvent(QResizeEvent* event) {
