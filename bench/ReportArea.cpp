@@ -212,10 +212,15 @@ protected:
             inOneBlock && !isLong(block) && wrapsAnywhereToo() && hasLongUnbrokenRun(block);
         if (inOneBlock && (isLong(block) || unbroken)) {
             const int before = block.lineCount();
-            if (unbroken)
+            if (unbroken) {
                 layoutAnywhere(block);
-            else
+            } else {
+                // A line that grew long keeps no lines of the toolkit's: asked about them, the
+                // toolkit would shape the whole line.
+                if (block.layout()->lineCount() > 0)
+                    const_cast<QTextBlock&>(block).clearLayout();
                 longLines(block);
+            }
             if (block.lineCount() != before)
                 emit documentSizeChanged(documentSize());
             emit update();
