@@ -96,6 +96,10 @@ TEST_F(LongEditMemory, RemovingAndTakingBackTensOfMillionsOfCharactersInAReportL
         keyWithin(reportBound, memo, Qt::Key_Z, Qt::ControlModifier);
         memo->viewport()->repaint();
         EXPECT_EQ(memo->document()->lastBlock().length() - 1, characters);
+        // Long again, the line keeps none of the toolkit's lines from when it was short: asked
+        // about them, the toolkit would shape the whole line, which took 5 s and 1 GB, and, held
+        // to the bound, gives up quietly.
+        EXPECT_EQ(memo->document()->lastBlock().layout()->lineCount(), 0);
         keyWithin(reportBound, memo, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         memo->viewport()->repaint();
         EXPECT_EQ(memo->document()->lastBlock().text(), QStringLiteral("0123456789"));

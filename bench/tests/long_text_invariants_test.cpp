@@ -436,7 +436,8 @@ TEST_F(LongFieldEdits, EveryEditOfALongTextIsSeenByTheNextPaintDoubleClickAndCop
 }
 
 // The caret shows where the cursor is, at the end of the text too, however long the text and
-// whatever it ends in: the view with the focus differs from the view without it.
+// whatever it ends in: at the end of what the field shows, the field with the focus differs from
+// the field without it, over the height of the text.
 TEST_F(LongFieldEdits, TheCaretIsDrawnAtTheEndOfAnyText) {
     const QString texts[] = {QString(), QStringLiteral("[8,11,17,22]"), numbersFrom(0, 1'000'000),
                              numbersFrom(0, 1'000'000) + QString(400, u' ')};
@@ -447,9 +448,17 @@ TEST_F(LongFieldEdits, TheCaretIsDrawnAtTheEndOfAnyText) {
         QTest::keyClick(field, Qt::Key_End);
         EXPECT_EQ(field->cursorPosition(), text.size());
         const QImage withCaret = shown(field);
+        const int first = field->firstCharacterShown();
+        const QRect area = field->textRect();
+        const int x =
+            area.x() + qRound(QFontMetricsF(field->font())
+                                  .horizontalAdvance(text.mid(first, text.size() - first)));
         field->clearFocus();
         field->repaint();
-        EXPECT_NE(withCaret, field->grab().toImage());
+        const QImage withoutCaret = field->grab().toImage();
+        EXPECT_LE(x, area.right());
+        const QRect column(x - 1, area.top() + 3, 3, area.height() - 6);
+        EXPECT_NE(withCaret.copy(column), withoutCaret.copy(column));
     }
 }
 

@@ -285,6 +285,15 @@ TEST_F(ReportLineOracle, AgreesWithTheToolkitsViewOnSeededKeysAndClicks) {
                               << " clipboard \"" << plainCopy.toStdString() << "\"";
                 return false;
             }
+            // A long line keeps no lines of the toolkit's layout: asked about them, the toolkit
+            // would shape the whole line (seconds and gigabytes at tens of millions).
+            for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
+                if (b.length() > longLine + 1 && b.layout()->lineCount() > 0) {
+                    ADD_FAILURE() << "line " << b.blockNumber() << " of " << b.length() - 1
+                                  << " characters keeps the toolkit's lines";
+                    return false;
+                }
+            }
             log.amend(QStringLiteral(" -> cursor %1 anchor %2 top line %3")
                           .arg(got.position)
                           .arg(got.anchor)
