@@ -304,7 +304,7 @@ TEST(Differential, TextsAtWordEdgesMatchTheReference) {
     // Single members and pairs at every place of the sizes around a word, then every length
     // up to 300 bytes (past the eight-word steps of the counts) and around the band of
     // five-digit numbers, sparse sets among them with more runs than a walk sizes alone.
-    for (const std::size_t length : {0, 1, 7, 8, 9, 63, 64, 65}) {
+    for (const std::size_t length : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u}) {
         for (std::size_t n = 0; n < length * 8; ++n) {
             TarrSet s(length, 0);
             s[n / 8] = static_cast<std::uint8_t>(1u << (n % 8));
@@ -324,7 +324,7 @@ TEST(Differential, TextsAtWordEdgesMatchTheReference) {
     std::vector<std::size_t> lengths;
     for (std::size_t length = 0; length <= 300; ++length)
         lengths.push_back(length);
-    for (const std::size_t length : {1249, 1250, 1251, 1300})
+    for (const std::size_t length : {1249u, 1250u, 1251u, 1300u})
         lengths.push_back(length);
     expectSameTextsOfPatterns(gen, lengths, {Pattern::Sparse, Pattern::Random, Pattern::Runs});
 }
