@@ -37,11 +37,13 @@ struct ReportBatch {
 /// An error that escaped a handler, held until the notify that delivered the handler's event
 /// ends. Kept by Application.
 struct HeldError {
-    int notifyDepth = 0;
+    int notifyDepth = 0; ///< Application::notify calls running, one inside another
     std::exception_ptr error;
     int heldAtDepth = 0; ///< the notify that delivered the event whose handler raised it
 };
 
+/// The one owner of all of it; each part is read and written only by the file that its comment
+/// names (the state by the panels).
 struct Bench {
     BenchState state;
     HandlerRuns runs;
