@@ -37,8 +37,8 @@ namespace {
 /// decimal length. membersBefore(b) gives the members in the first b bytes; it is called with b
 /// rising, so that it can count on from where it stopped.
 template <class MembersBefore>
-std::size_t membersTextLengthByBands(const std::uint8_t* bytes, std::size_t length,
-                                     MembersBefore membersBefore) {
+std::uint64_t membersTextLengthByBands(const std::uint8_t* bytes, std::size_t length,
+                                       MembersBefore membersBefore) {
     const std::uint64_t capacity = std::uint64_t{length} * 8;
     std::uint64_t total = 0;
     std::uint64_t chars = 0;
@@ -58,11 +58,11 @@ std::size_t membersTextLengthByBands(const std::uint8_t* bytes, std::size_t leng
         total = below;
         bandStart = bandEnd;
     }
-    return total == 0 ? 0 : static_cast<std::size_t>(chars - 2);
+    return total == 0 ? 0 : chars - 2;
 }
 
 /// membersTextLength without a map of lines.
-std::size_t membersTextLengthByBytes(const std::uint8_t* bytes, std::size_t length) {
+std::uint64_t membersTextLengthByBytes(const std::uint8_t* bytes, std::size_t length) {
     std::size_t countedBytes = 0;
     std::uint64_t countedMembers = 0; // members in the first countedBytes bytes
     return membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
@@ -230,8 +230,8 @@ std::uint64_t countLines(const std::uint8_t* bytes, std::size_t from, std::size_
 
 /// membersTextLength, marking in lines (where given) every whole line of the set that holds a
 /// member.
-std::size_t membersTextLengthMarking(const std::uint8_t* bytes, std::size_t length,
-                                     std::uint64_t* lines) {
+std::uint64_t membersTextLengthMarking(const std::uint8_t* bytes, std::size_t length,
+                                       std::uint64_t* lines) {
     if (lines == nullptr)
         return membersTextLengthByBytes(bytes, length);
     std::size_t countedLines = 0;
@@ -522,8 +522,8 @@ RunTally tallyRuns(const std::uint8_t* bytes, std::size_t length, std::uint64_t 
 
 /// constructorTextLength, marking in lines (where given) at least every line where a run
 /// starts, and keeping the runs in runs (where given) while they fit there.
-std::size_t constructorTextLengthMarking(const std::uint8_t* bytes, std::size_t length,
-                                         std::uint64_t* lines, RunList* runs) {
+std::uint64_t constructorTextLengthMarking(const std::uint8_t* bytes, std::size_t length,
+                                           std::uint64_t* lines, RunList* runs) {
     {
         // Few runs: one walk over them costs less than counting every word. The walk gives up
         // after a handful.
@@ -542,7 +542,7 @@ std::size_t constructorTextLengthMarking(const std::uint8_t* bytes, std::size_t 
             return items < walkedRuns;
         });
         if (items < walkedRuns)
-            return static_cast<std::size_t>(items > 1 ? chars + items - 1 : chars); // commas
+            return items > 1 ? chars + items - 1 : chars; // commas
         if (runs != nullptr)
             runs->clear(); // met again by the count below
     }
@@ -560,17 +560,17 @@ std::size_t constructorTextLengthMarking(const std::uint8_t* bytes, std::size_t 
         items += tally.starts;
         bandStart = end;
     }
-    return static_cast<std::size_t>(items == 0 ? chars : chars - 1); // no comma after the last
+    return items == 0 ? chars : chars - 1; // no comma after the last
 }
 
 } // namespace
 
-std::size_t membersTextLength(const std::uint8_t* bytes, std::size_t length) {
+std::uint64_t membersTextLength(const std::uint8_t* bytes, std::size_t length) {
     LineMap lines(length);
     return membersTextLengthMarking(bytes, length, lines.get());
 }
 
-std::size_t constructorTextLength(const std::uint8_t* bytes, std::size_t length) {
+std::uint64_t constructorTextLength(const std::uint8_t* bytes, std::size_t length) {
     LineMap lines(length);
     RunList runs(length);
     return constructorTextLengthMarking(bytes, length, lines.get(), &runs);
@@ -873,6 +873,12 @@ namespace {
 /// Texts shorter than this are written by the plain number writer.
 constexpr std::size_t shortText = 256;
 
+/// Whether a text of length units, with the writers' slack, fits in a string: a 32-bit machine's
+/// strings hold fewer units than the texts of the largest sets have.
+bool fitsAText(std::uint64_t length, const std::u16string& text) {
+    return length <= text.max_size() - detail::decimalSlack;
+}
+
 /// Whether the writing walk goes by the map of lines: not where the text is long beside the set,
 /// for then nearly every line holds members and the plain walk reads them with fewer tests.
 bool walkByLines(std::size_t textLength, std::size_t setLength) {
@@ -889,7 +895,12 @@ void OmniumMembersText(const TarrSet& S, std::u16string& text) {
         throw OverflowError();
     }
     detail::LineMap lines(S.size());
-    const std::size_t length = detail::membersTextLengthMarking(S.data(), S.size(), lines.get());
+    const std::uint64_t units = detail::membersTextLengthMarking(S.data(), S.size(), lines.get());
+    if (!fitsAText(units, text)) {
+        text.clear();
+        throw std::bad_alloc();
+    }
+    const auto length = static_cast<std::size_t>(units);
     if (length < shortText) {
         // Few numbers: written one by one, exactly, without the word writer's setup.
         text.clear();
@@ -927,8 +938,11 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
         throw OverflowError();
     detail::LineMap lines(S.size());
     detail::RunList runs(S.size());
-    const std::size_t length =
+    const std::uint64_t units =
         detail::constructorTextLengthMarking(S.data(), S.size(), lines.get(), &runs);
+    if (!fitsAText(units, text))
+        throw std::bad_alloc();
+    const auto length = static_cast<std::size_t>(units);
     const auto keptRuns = [&runs](auto&& visit) {
         for (std::size_t k = 0; k < runs.size(); ++k)
             visit(runs.firsts()[k], runs.lasts()[k]);

@@ -1,6 +1,7 @@
 // The library against the step-by-step reference model on generated inputs: results, lengths,
 // bytes, texts, the messages in order and the error thrown.
 #include "detail.h"
+#include "generated.h"
 #include "outcome.h"
 #include "routines.h"
 #include "text.h"
@@ -126,7 +127,8 @@ private:
 
 TEST(Differential, AlgebraMatchesTheReference) {
     Generator gen(20240611);
-    for (int i = 0; i < 4000; ++i) {
+    const int inputs = test::generatedInputs(4000);
+    for (int i = 0; i < inputs; ++i) {
         const auto operands = gen.operands();
         const TarrSet &a = operands.a, &b = operands.b, &r0 = operands.r;
         const std::string& input = operands.shown;
@@ -157,7 +159,8 @@ TEST(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
     // R passed as A, as B, or as both; A and B one set with R apart.
     enum Sharing { RIsA, RIsB, RIsBoth, AIsB };
     Generator gen(77);
-    for (int i = 0; i < 1500; ++i) {
+    const int inputs = test::generatedInputs(1500);
+    for (int i = 0; i < inputs; ++i) {
         const auto operands = gen.operands(); // shown as A, B and R
         const TarrSet &x = operands.a, &y = operands.b, &r0 = operands.r;
         const std::string& input = operands.shown;
@@ -196,7 +199,8 @@ TEST(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
 
 TEST(Differential, MemberOperationsMatchTheReference) {
     Generator gen(5);
-    for (int i = 0; i < 3000; ++i) {
+    const int inputs = test::generatedInputs(3000);
+    for (int i = 0; i < inputs; ++i) {
         const TarrSet s = gen.set(gen.length());
         const TarrSet other = gen.junk();
         const std::string input = "S " + test::bytes(s) + "\nother " + test::bytes(other);
@@ -279,7 +283,8 @@ void expectSameTextsOfPatterns(Generator& gen, const std::vector<std::size_t>& l
 
 TEST(Differential, TextsMatchTheReference) {
     Generator gen(31337);
-    for (int i = 0; i < 4000; ++i) {
+    const int inputs = test::generatedInputs(4000);
+    for (int i = 0; i < inputs; ++i) {
         const TarrSet s = gen.set(gen.length());
         const std::u16string before(gen.below(30), u'x');
         expectSameTexts(s, before, "S " + test::bytes(s));
@@ -304,7 +309,7 @@ TEST(Differential, TextsAtWordEdgesMatchTheReference) {
     // Single members and pairs at every place of the sizes around a word, then every length
     // up to 300 bytes (past the eight-word steps of the counts) and around the band of
     // five-digit numbers, sparse sets among them with more runs than a walk sizes alone.
-    for (const std::size_t length : {0, 1, 7, 8, 9, 63, 64, 65}) {
+    for (const std::size_t length : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u}) {
         for (std::size_t n = 0; n < length * 8; ++n) {
             TarrSet s(length, 0);
             s[n / 8] = static_cast<std::uint8_t>(1u << (n % 8));
@@ -324,7 +329,7 @@ TEST(Differential, TextsAtWordEdgesMatchTheReference) {
     std::vector<std::size_t> lengths;
     for (std::size_t length = 0; length <= 300; ++length)
         lengths.push_back(length);
-    for (const std::size_t length : {1249, 1250, 1251, 1300})
+    for (const std::size_t length : {1249u, 1250u, 1251u, 1300u})
         lengths.push_back(length);
     expectSameTextsOfPatterns(gen, lengths, {Pattern::Sparse, Pattern::Random, Pattern::Runs});
 }

@@ -110,7 +110,7 @@ TEST_F(Members, CardCountsEveryMember) {
     EXPECT_EQ(cardOmnium(TarrSet(9, 0)), 0u);
     EXPECT_EQ(cardOmnium(TarrSet{1, 2, 4, 8, 16, 32, 64, 128, 255, 3}), 18u);
     // Lengths around the word size, where word code breaks.
-    for (std::size_t length : {1, 7, 8, 9, 63, 64, 65}) {
+    for (std::size_t length : {1u, 7u, 8u, 9u, 63u, 64u, 65u}) {
         TarrSet s(length, 0);
         std::uint32_t expected = 0;
         for (std::size_t i = 0; i < length; ++i) {
@@ -154,7 +154,7 @@ TEST(Popcount, EveryWayTheProcessorHasAgreesWithAByteByByteCount) {
         if (!detail::popcountPathAvailable(path))
             continue;
         // Lengths across the 8-, 32- and 256-byte edges, from unaligned starts.
-        for (std::size_t start : {0, 1, 5}) {
+        for (std::size_t start : {0u, 1u, 5u}) {
             std::uint64_t expected = 0;
             for (std::size_t length = 0; start + length <= bytes.size(); ++length) {
                 if (length > 0)
@@ -213,6 +213,15 @@ TYPED_TEST_SUITE(CheckedOutOfRangeNumbers, WideOrSignedIntegers);
 
 TYPED_TEST(CheckedOutOfRangeNumbers, RaiseTheRangeErrorAndChangeNothing) {
     using T = TypeParam;
+    if constexpr (std::is_unsigned_v<T> && std::numeric_limits<T>::digits == 32) {
+        // A 32-bit unsigned long (i386, armhf) holds no wrong number: its largest value is the
+        // largest member number.
+        std::uint32_t mask = 0, index = 0;
+        memberPlace(std::numeric_limits<T>::max(), mask, index);
+        EXPECT_EQ(index, 536870911u);
+        EXPECT_EQ(mask, 128u);
+        return;
+    }
     std::vector<T> wrong;
     if constexpr (std::is_signed_v<T>)
         wrong.insert(wrong.end(), {T{-1}, std::numeric_limits<T>::min()});
@@ -296,7 +305,7 @@ TEST_F(Members, CopyFailsOnLengthZeroAndChangesNothing) {
 }
 
 TEST_F(Members, EmptyZeroesEveryByteOrShowsItsMessage) {
-    for (std::size_t length : {1, 7, 8, 9, 64, 65}) {
+    for (std::size_t length : {1u, 7u, 8u, 9u, 64u, 65u}) {
         TarrSet s(length, 0xFF);
         emptyOmnium(s);
         EXPECT_EQ(s, TarrSet(length, 0));
