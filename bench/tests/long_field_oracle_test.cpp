@@ -12,9 +12,9 @@
 #include <QLineEdit>
 #include <QStyleHints>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {

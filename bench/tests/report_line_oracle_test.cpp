@@ -1,7 +1,9 @@
 // The report's long-line view held against the toolkit's own QPlainTextEdit: with the length
 // from which a line is the view's own lowered, so that the toolkit can lay the same lines out,
 // both get the same seeded random keys and clicks, and after every event their screen lines,
-// text, cursor and selection agree.
+// text, cursor, selection and clipboard agree. The differences kept on purpose are named where
+// they arise: breaks after blanks only, one line height, no dragging of selected text, and
+// Shift+click by characters after a double click.
 #include "Application.h"
 #include "ReportArea.h"
 #include "seeded_sessions.h"
@@ -69,6 +71,41 @@ QString describe(const State& s) {
         .arg(lines, s.text);
 }
 
+struct Event {
+    QString what;
+    std::function<void(QPlainTextEdit*)> send;
+    bool copies = false;       // puts something on the clipboard
+    bool selectsWord = false;  // a double click: the toolkit's view then selects by words
+    bool endsWordwise = false; // a press that leaves the toolkit's view selecting by characters
+};
+
+/// What the pointer did last, which decides what the toolkit's view does next.
+struct Pointer {
+    QPoint lastDoubleClick{-1000, -1000};
+    bool wordwise = false;
+};
+
+Event key(Qt::Key k, Qt::KeyboardModifiers modifiers, const QString& name) {
+    return {name, [=](QPlainTextEdit* e) { QTest::keyClick(e, k, modifiers); }};
+}
+
+void moveWithButton(QWidget* w, QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+int startDragDistance() {
+    return QGuiApplication::styleHints()->startDragDistance();
+}
+
+/// A double click as the user makes it: press, release, the second press, release.
+void doubleClick(QWidget* w, QPoint p) {
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, p);
+}
+
 class ReportLineOracle : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,6 +156,108 @@ protected:
         return s;
     }
 
+    /// How the view differs from the toolkit's view, or nothing, given what each copied.
+    std::string disagreement(const QString& viewCopy = {}, const QString& plainCopy = {}) const {
+        const State got = stateOf(view);
+        const State expected = stateOf(plain);
+        if (got != expected || viewCopy != plainCopy)
+            return "view:    " + describe(got).toStdString() + " clipboard \"" +
+                   viewCopy.toStdString() + "\"\ntoolkit: " + describe(expected).toStdString() +
+                   " clipboard \"" + plainCopy.toStdString() + "\"";
+        // A long line keeps no lines of the toolkit's layout: asked about them, the toolkit
+        // would shape the whole line (seconds and gigabytes at tens of millions).
+        for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
+            if (b.length() > longLine + 1 && b.layout()->lineCount() > 0)
+                return "line " + std::to_string(b.blockNumber()) + " of " +
+                       std::to_string(b.length() - 1) + " characters keeps the toolkit's lines";
+        return {};
+    }
+
+    /// The events that may come next, one of each kind.
+    std::vector<Event> nextEvents(std::mt19937_64& random, Pointer& pointer) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        std::vector<Event> events;
+        const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier};
+        const char* modNames[] = {"", "Shift+"};
+        const int m = below(random, 2);
+        const struct {
+            Qt::Key k;
+            const char* name;
+        } moves[] = {{Qt::Key_Left, "Left"}, {Qt::Key_Right, "Right"}, {Qt::Key_Up, "Up"},
+                     {Qt::Key_Down, "Down"}, {Qt::Key_Home, "Home"},   {Qt::Key_End, "End"}};
+        const auto& move = moves[below(random, 6)];
+        events.push_back(key(move.k, mods[m], QString(modNames[m]) + move.name));
+        events.push_back(key(Qt::Key_Delete, Qt::NoModifier, "Delete"));
+        if (oneIn(random, 8)) // more lines than one, long and short
+            events.push_back(key(Qt::Key_Return, Qt::NoModifier, "Enter"));
+        events.push_back(key(Qt::Key_Backspace, Qt::NoModifier, "Backspace"));
+        const QString character = alphabet[below(random, static_cast<int>(alphabet.size()))];
+        events.push_back(
+            {QStringLiteral("type \"%1\"").arg(character), [character](QPlainTextEdit* e) {
+                 QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, character, Qt::NoModifier);
+             }});
+        Event copy = key(Qt::Key_C, Qt::ControlModifier, "Ctrl+C");
+        copy.copies = true;
+        events.push_back(copy);
+        const QString pasted = randomWords(random, below(random, 30));
+        events.push_back(
+            {QStringLiteral("paste \"%1\"").arg(pasted), [pasted, clipboard](QPlainTextEdit* e) {
+                 clipboard->setText(pasted);
+                 QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+             }});
+        events.push_back(key(Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"));
+        QPoint p(below(random, width - 20), below(random, height - 20));
+        // A press right after a double click there is the toolkit's triple click.
+        if ((p - pointer.lastDoubleClick).manhattanLength() < 4 * startDragDistance())
+            p = QPoint((p.x() + width / 2) % (width - 20), p.y());
+        const QPoint p2(below(random, width - 20), below(random, height - 20));
+        const QTextCursor selection = plain->textCursor();
+        const int pressedAt = plain->cursorForPosition(p).position();
+        const bool pressInSelection = selection.hasSelection() &&
+                                      pressedAt >= selection.selectionStart() &&
+                                      pressedAt <= selection.selectionEnd();
+        Event click{QStringLiteral("click at %1,%2").arg(p.x()).arg(p.y()), [p](QPlainTextEdit* e) {
+                        QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+                    }};
+        // The toolkit's view selects by words after a double click until a press of its own
+        // outside the selection.
+        click.endsWordwise = !pressInSelection;
+        events.push_back(click);
+        // Deliberate: after a double click, the toolkit's view extends the selection by words
+        // on a Shift+click, from the word clicked then; the view extends it by characters from
+        // its anchor, as after any other selecting.
+        if (!pointer.wordwise)
+            events.push_back({QStringLiteral("Shift+click at %1,%2").arg(p.x()).arg(p.y()),
+                              [p](QPlainTextEdit* e) {
+                                  QTest::mouseClick(e->viewport(), Qt::LeftButton,
+                                                    Qt::ShiftModifier, p);
+                              }});
+        // Deliberate: a press inside the selection and a drag move the selected text in the
+        // toolkit's view; in a long line they select anew.
+        if (!pressInSelection) {
+            Event drag{QStringLiteral("drag from %1,%2 to %3,%4")
+                           .arg(p.x())
+                           .arg(p.y())
+                           .arg(p2.x())
+                           .arg(p2.y()),
+                       [p, p2](QPlainTextEdit* e) {
+                           QTest::mousePress(e->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+                           moveWithButton(e->viewport(), p2);
+                           QTest::mouseRelease(e->viewport(), Qt::LeftButton, Qt::NoModifier, p2);
+                       }};
+            drag.endsWordwise = true;
+            events.push_back(drag);
+        }
+        Event doubleClicked{QStringLiteral("double-click at %1,%2").arg(p.x()).arg(p.y()),
+                            [p, &pointer](QPlainTextEdit* e) {
+                                doubleClick(e->viewport(), p);
+                                pointer.lastDoubleClick = p;
+                            }};
+        doubleClicked.selectsWord = true;
+        events.push_back(doubleClicked);
+        return events;
+    }
+
     static constexpr int longLine = 60;
     static constexpr int width = 320;
     static constexpr int height = 420; // every line of the texts below in view
@@ -133,38 +272,11 @@ private:
     std::unique_ptr<Application> application;
 };
 
-struct Event {
-    QString what;
-    std::function<void(QPlainTextEdit*)> send;
-    bool copies = false;
-};
-
-Event key(Qt::Key k, Qt::KeyboardModifiers modifiers, const QString& name) {
-    return {name, [=](QPlainTextEdit* e) { QTest::keyClick(e, k, modifiers); }};
-}
-
-void moveWithButton(QWidget* w, QPoint p) {
-    QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(w, &move);
-}
-
-int startDragDistance() {
-    return QGuiApplication::styleHints()->startDragDistance();
-}
-
-/// A double click as the user makes it: press, release, the second press, release.
-void doubleClick(QWidget* w, QPoint p) {
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, p);
-    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, p);
-    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, p);
-}
-
 TEST_F(ReportLineOracle, AgreesWithTheToolkitsViewOnSeededKeysAndClicks) {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    QPoint lastDoubleClick(-1000, -1000);
+    Pointer pointer;
     seeded::runSessions([&](std::mt19937_64& random, seeded::Log& log) {
-        bool wordwise = false;
+        pointer.wordwise = false;
         const QString start = randomWords(random, below(random, 500));
         view->setPlainText(start);
         plain->setPlainText(start);
@@ -173,96 +285,17 @@ TEST_F(ReportLineOracle, AgreesWithTheToolkitsViewOnSeededKeysAndClicks) {
             edit->repaint();
         }
         log.add(QStringLiteral("start, %1 characters").arg(start.size()));
-        {
-            const State got = stateOf(view);
-            const State expected = stateOf(plain);
-            if (got != expected) {
-                ADD_FAILURE() << "view:    " << describe(got).toStdString()
-                              << "\ntoolkit: " << describe(expected).toStdString();
-                return false;
-            }
+        if (const std::string why = disagreement(); !why.empty()) {
+            ADD_FAILURE() << why;
+            return false;
         }
         for (int step = 0; step < 60; ++step) {
-            std::vector<Event> events;
-            const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier};
-            const char* modNames[] = {"", "Shift+"};
-            const int m = below(random, 2);
-            const struct {
-                Qt::Key k;
-                const char* name;
-            } moves[] = {{Qt::Key_Left, "Left"}, {Qt::Key_Right, "Right"}, {Qt::Key_Up, "Up"},
-                         {Qt::Key_Down, "Down"}, {Qt::Key_Home, "Home"},   {Qt::Key_End, "End"}};
-            const auto& move = moves[below(random, 6)];
-            events.push_back(key(move.k, mods[m], QString(modNames[m]) + move.name));
-            events.push_back(key(Qt::Key_Delete, Qt::NoModifier, "Delete"));
-            if (oneIn(random, 8)) // more lines than one, long and short
-                events.push_back(key(Qt::Key_Return, Qt::NoModifier, "Enter"));
-            events.push_back(key(Qt::Key_Backspace, Qt::NoModifier, "Backspace"));
-            const QString character = alphabet[below(random, static_cast<int>(alphabet.size()))];
-            events.push_back(
-                {QStringLiteral("type \"%1\"").arg(character), [character](QPlainTextEdit* e) {
-                     QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, character,
-                                         Qt::NoModifier);
-                 }});
-            Event copy = key(Qt::Key_C, Qt::ControlModifier, "Ctrl+C");
-            copy.copies = true;
-            events.push_back(copy);
-            const QString pasted = randomWords(random, below(random, 30));
-            events.push_back({QStringLiteral("paste \"%1\"").arg(pasted),
-                              [pasted, clipboard](QPlainTextEdit* e) {
-                                  clipboard->setText(pasted);
-                                  QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-                              }});
-            events.push_back(key(Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"));
-            QPoint p(below(random, width - 20), below(random, height - 20));
-            // A press right after a double click there is the toolkit's triple click.
-            if ((p - lastDoubleClick).manhattanLength() < 4 * startDragDistance())
-                p = QPoint((p.x() + width / 2) % (width - 20), p.y());
-            const QPoint p2(below(random, width - 20), below(random, height - 20));
-            events.push_back(
-                {QStringLiteral("click at %1,%2").arg(p.x()).arg(p.y()), [p](QPlainTextEdit* e) {
-                     QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, p);
-                 }});
-            const QTextCursor selection = plain->textCursor();
-            const int pressedAt = plain->cursorForPosition(p).position();
-            const bool pressInSelection = selection.hasSelection() &&
-                                          pressedAt >= selection.selectionStart() &&
-                                          pressedAt <= selection.selectionEnd();
-            // Deliberate: after a double click, the toolkit's view extends the selection by
-            // words on a Shift+click, from the word clicked then; the view's long lines extend
-            // it by characters from its anchor, as after any other selecting.
-            if (!wordwise)
-                events.push_back({QStringLiteral("Shift+click at %1,%2").arg(p.x()).arg(p.y()),
-                                  [p](QPlainTextEdit* e) {
-                                      QTest::mouseClick(e->viewport(), Qt::LeftButton,
-                                                        Qt::ShiftModifier, p);
-                                  }});
-            // Deliberate: a press inside the selection and a drag move the selected text in
-            // the toolkit's view; in a long line they select anew.
-            if (!pressInSelection)
-                events.push_back(
-                    {QStringLiteral("drag from %1,%2 to %3,%4")
-                         .arg(p.x())
-                         .arg(p.y())
-                         .arg(p2.x())
-                         .arg(p2.y()),
-                     [p, p2](QPlainTextEdit* e) {
-                         QTest::mousePress(e->viewport(), Qt::LeftButton, Qt::NoModifier, p);
-                         moveWithButton(e->viewport(), p2);
-                         QTest::mouseRelease(e->viewport(), Qt::LeftButton, Qt::NoModifier, p2);
-                     }});
-            events.push_back({QStringLiteral("double-click at %1,%2").arg(p.x()).arg(p.y()),
-                              [p, &lastDoubleClick](QPlainTextEdit* e) {
-                                  doubleClick(e->viewport(), p);
-                                  lastDoubleClick = p;
-                              }});
-
+            const std::vector<Event> events = nextEvents(random, pointer);
             const Event& event = events[below(random, static_cast<int>(events.size()))];
-            if (event.what.startsWith(QStringLiteral("double-click")))
-                wordwise = true;
-            else if ((event.what.startsWith(QStringLiteral("click")) && !pressInSelection) ||
-                     event.what.startsWith(QStringLiteral("drag")))
-                wordwise = false; // until the toolkit's view leaves its word selection
+            if (event.selectsWord)
+                pointer.wordwise = true;
+            else if (event.endsWordwise)
+                pointer.wordwise = false;
             log.add(event.what);
             QString viewCopy, plainCopy;
             if (event.copies)
@@ -276,24 +309,11 @@ TEST_F(ReportLineOracle, AgreesWithTheToolkitsViewOnSeededKeysAndClicks) {
             if (event.copies)
                 plainCopy = clipboard->text();
             QCoreApplication::processEvents();
-            const State got = stateOf(view);
-            const State expected = stateOf(plain);
-            if (got != expected || viewCopy != plainCopy) {
-                ADD_FAILURE() << "view:    " << describe(got).toStdString() << " clipboard \""
-                              << viewCopy.toStdString()
-                              << "\"\ntoolkit: " << describe(expected).toStdString()
-                              << " clipboard \"" << plainCopy.toStdString() << "\"";
+            if (const std::string why = disagreement(viewCopy, plainCopy); !why.empty()) {
+                ADD_FAILURE() << why;
                 return false;
             }
-            // A long line keeps no lines of the toolkit's layout: asked about them, the toolkit
-            // would shape the whole line (seconds and gigabytes at tens of millions).
-            for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
-                if (b.length() > longLine + 1 && b.layout()->lineCount() > 0) {
-                    ADD_FAILURE() << "line " << b.blockNumber() << " of " << b.length() - 1
-                                  << " characters keeps the toolkit's lines";
-                    return false;
-                }
-            }
+            const State got = stateOf(view);
             log.amend(QStringLiteral(" -> cursor %1 anchor %2 top line %3")
                           .arg(got.position)
                           .arg(got.anchor)
