@@ -3,9 +3,9 @@
 // text, cursor, selection, clipboard and pixels agree. The differences kept on purpose are named
 // where the events are made: Ctrl+Home and Ctrl+End, Left and Right on a selection, Ctrl+Delete
 // and Ctrl+Backspace where the word step selects nothing, the triple click, and undo.
-#include "Application.h"
 #include "LongLineEdit.h"
 #include "seeded_sessions.h"
+#include "widget_test.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -79,13 +79,11 @@ QString randomText(std::mt19937_64& random, int length) {
 
 constexpr int fieldWidth = 300;
 
-class LongFieldOracle : public ::testing::Test {
+class LongFieldOracle : public WidgetTest {
 protected:
     void SetUp() override {
-        application = std::make_unique<Application>(argc, argv);
+        WidgetTest::SetUp();
         QGuiApplication::styleHints()->setCursorFlashTime(0); // the caret stays on
-        host = std::make_unique<QWidget>();
-        host->resize(width + 20, 80);
         field = new LongLineEdit(host.get());
         plain = new QLineEdit(host.get());
         field->setGeometry(10, 10, width, 21);
@@ -94,14 +92,7 @@ protected:
         // other; keys and clicks reach each without it.
         field->setFocusPolicy(Qt::NoFocus);
         plain->setFocusPolicy(Qt::NoFocus);
-        host->show();
-        host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
-    }
-
-    void TearDown() override {
-        host.reset();
-        application.reset();
+        showHost(QSize(width + 20, 80));
     }
 
     /// The text that fits into both fields without scrolling.
@@ -110,15 +101,8 @@ protected:
     }
 
     static constexpr int width = fieldWidth;
-    std::unique_ptr<QWidget> host;
     LongLineEdit* field = nullptr;
     QLineEdit* plain = nullptr;
-
-private:
-    int argc = 1;
-    char name[13] = "field_oracle";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<Application> application;
 };
 
 /// One event, given to both fields.
@@ -338,17 +322,8 @@ TEST_F(LongFieldOracle, AgreesWithTheToolkitsFieldOnSeededKeysAndClicks) {
                 select(plain, got);
                 continue;
             }
-            QString fieldCopy, plainCopy;
-            if (event.copies)
-                clipboard->setText(QStringLiteral("(before)"));
-            event.send(field);
-            if (event.copies) {
-                fieldCopy = clipboard->text();
-                clipboard->setText(QStringLiteral("(before)"));
-            }
-            event.send(plain);
-            if (event.copies)
-                plainCopy = clipboard->text();
+            const auto [fieldCopy, plainCopy] =
+                seeded::sendToBoth(event.send, static_cast<QLineEdit*>(field), plain, event.copies);
             const State got = stateOf(*field);
             const State expected = stateOf(*plain);
             if (got != expected || fieldCopy != plainCopy) {

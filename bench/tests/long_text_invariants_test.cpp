@@ -6,6 +6,7 @@
 #include "LongLineEdit.h"
 #include "ReportArea.h"
 #include "Words.h"
+#include "widget_test.h"
 #include "window.h"
 
 #include <QClipboard>
@@ -290,25 +291,16 @@ TEST_F(LongReportLines, EveryEditOfALongLineIsSeenByTheNextPaintDoubleClickAndCo
 
 namespace {
 
-class LongFieldEdits : public ::testing::Test {
+class LongFieldEdits : public WidgetTest {
 protected:
     void SetUp() override {
-        application = std::make_unique<Application>(argc, argv);
+        WidgetTest::SetUp();
         QGuiApplication::styleHints()->setCursorFlashTime(0);
-        host = std::make_unique<QWidget>();
-        host->resize(320, 60);
         field = new LongLineEdit(host.get());
         fresh = new LongLineEdit(host.get());
         for (LongLineEdit* f : {field, fresh})
             f->setGeometry(10, 10, 295, 21); // the sandbox's fields
-        host->show();
-        host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
-    }
-
-    void TearDown() override {
-        host.reset();
-        application.reset();
+        showHost(QSize(320, 60));
     }
 
     /// What a field shows with the focus, its caret included.
@@ -334,15 +326,8 @@ protected:
         }
     }
 
-    std::unique_ptr<QWidget> host;
     LongLineEdit* field = nullptr;
     LongLineEdit* fresh = nullptr;
-
-private:
-    int argc = 1;
-    char name[12] = "long_fields";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<Application> application;
 };
 
 /// Double-clicks a field at x and copies what that selected.

@@ -4,9 +4,9 @@
 // text, cursor, selection and clipboard agree. The differences kept on purpose are named where
 // they arise: breaks after blanks only, one line height, no dragging of selected text, and
 // Shift+click by characters after a double click.
-#include "Application.h"
 #include "ReportArea.h"
 #include "seeded_sessions.h"
+#include "widget_test.h"
 
 #include <QClipboard>
 #include <QScrollBar>
@@ -106,13 +106,11 @@ void doubleClick(QWidget* w, QPoint p) {
     QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, p);
 }
 
-class ReportLineOracle : public ::testing::Test {
+class ReportLineOracle : public WidgetTest {
 protected:
     void SetUp() override {
-        application = std::make_unique<Application>(argc, argv);
+        WidgetTest::SetUp();
         QGuiApplication::styleHints()->setCursorFlashTime(0);
-        host = std::make_unique<QWidget>();
-        host->resize(2 * width + 30, height + 20);
         view = new ReportMemo(host.get());
         view->setLongLineForTests(longLine);
         plain = new QPlainTextEdit(host.get());
@@ -130,14 +128,7 @@ protected:
             edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             x += width + 10;
         }
-        host->show();
-        host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
-    }
-
-    void TearDown() override {
-        host.reset();
-        application.reset();
+        showHost(QSize(2 * width + 30, height + 20));
     }
 
     State stateOf(QPlainTextEdit* edit) const {
@@ -261,19 +252,11 @@ protected:
     static constexpr int longLine = 60;
     static constexpr int width = 320;
     static constexpr int height = 420; // every line of the texts below in view
-    std::unique_ptr<QWidget> host;
     ReportMemo* view = nullptr;
     QPlainTextEdit* plain = nullptr;
-
-private:
-    int argc = 1;
-    char name[14] = "report_oracle";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<Application> application;
 };
 
 TEST_F(ReportLineOracle, AgreesWithTheToolkitsViewOnSeededKeysAndClicks) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
     Pointer pointer;
     seeded::runSessions([&](std::mt19937_64& random, seeded::Log& log) {
         pointer.wordwise = false;
@@ -297,17 +280,8 @@ TEST_F(ReportLineOracle, AgreesWithTheToolkitsViewOnSeededKeysAndClicks) {
             else if (event.endsWordwise)
                 pointer.wordwise = false;
             log.add(event.what);
-            QString viewCopy, plainCopy;
-            if (event.copies)
-                clipboard->setText(QStringLiteral("(before)"));
-            event.send(view);
-            if (event.copies) {
-                viewCopy = clipboard->text();
-                clipboard->setText(QStringLiteral("(before)"));
-            }
-            event.send(plain);
-            if (event.copies)
-                plainCopy = clipboard->text();
+            const auto [viewCopy, plainCopy] = seeded::sendToBoth(
+                event.send, static_cast<QPlainTextEdit*>(view), plain, event.copies);
             QCoreApplication::processEvents();
             if (const std::string why = disagreement(viewCopy, plainCopy); !why.empty()) {
                 ADD_FAILURE() << why;

@@ -6,6 +6,8 @@
 // OMNIUMS_ORACLE_SESSION: run only this session of the seed, to replay a failure.
 #pragma once
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -79,6 +81,29 @@ inline int below(std::mt19937_64& random, int bound) {
 
 inline bool oneIn(std::mt19937_64& random, int n) {
     return below(random, n) == 0;
+}
+
+/// What two widgets put on the clipboard when given the same event, each from a clipboard that
+/// held something else before; empty where the event copies nothing.
+struct Copies {
+    QString ours, toolkits;
+};
+
+template <class Widget, class Send>
+Copies sendToBoth(const Send& send, Widget* ours, Widget* toolkits, bool copies) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    Copies result;
+    if (copies)
+        clipboard->setText(QStringLiteral("(before)"));
+    send(ours);
+    if (copies) {
+        result.ours = clipboard->text();
+        clipboard->setText(QStringLiteral("(before)"));
+    }
+    send(toolkits);
+    if (copies)
+        result.toolkits = clipboard->text();
+    return result;
 }
 
 } // namespace seeded
