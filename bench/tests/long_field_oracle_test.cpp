@@ -267,6 +267,62 @@ std::vector<Event> nextEvents(std::mt19937_64& random, const QString& text, cons
     return events;
 }
 
+// The cases that the seeded runs come upon now and then, each run every time.
+TEST_F(LongFieldOracle, AgreesWithTheToolkitsFieldOnKnownCases) {
+    const QString pair = QString::fromUtf16(u"\U00010400");
+    const struct {
+        QString text;
+        int cursor;
+        std::vector<Event> events;
+    } cases[] = {
+        {"word  word", 0, {key(Qt::Key_Right, Qt::ControlModifier, "Ctrl+Right")}},
+        {"a§b €c.d",
+         0,
+         {key(Qt::Key_Right, Qt::ControlModifier, "Ctrl+Right"),
+          key(Qt::Key_Right, Qt::ControlModifier, "Ctrl+Right")}},
+        {"ab  cd",
+         6,
+         {key(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Left")}},
+        {"a" + pair + "b",
+         1,
+         {key(Qt::Key_Right, Qt::NoModifier, "Right"),
+          key(Qt::Key_Left, Qt::ShiftModifier, "Shift+Left"),
+          key(Qt::Key_Delete, Qt::NoModifier, "Delete")}},
+        {"a" + pair + "b", 3, {key(Qt::Key_Backspace, Qt::NoModifier, "Backspace")}},
+        {"a" + pair + "b", 1, {key(Qt::Key_Delete, Qt::NoModifier, "Delete")}},
+        {"abc def",
+         1,
+         {key(Qt::Key_End, Qt::ShiftModifier, "Shift+End"),
+          key(Qt::Key_Right, Qt::NoModifier, "Right")}},
+        {"abc def",
+         5,
+         {key(Qt::Key_Home, Qt::ShiftModifier, "Shift+Home"),
+          key(Qt::Key_Left, Qt::NoModifier, "Left")}},
+        {"one two", 3, {key(Qt::Key_Delete, Qt::ControlModifier, "Ctrl+Delete")}},
+        {"one two three",
+         8,
+         {key(Qt::Key_Left, Qt::ShiftModifier, "Shift+Left"),
+          key(Qt::Key_Backspace, Qt::ControlModifier, "Ctrl+Backspace")}},
+        {"ab  cd",
+         2,
+         {{"double-click past the end", [](QLineEdit* w) { doubleClick(w, at(w, 250)); }}}},
+    };
+    for (const auto& c : cases) {
+        field->setText(c.text);
+        plain->setText(c.text);
+        field->setCursorPosition(c.cursor);
+        plain->setCursorPosition(c.cursor);
+        for (const Event& event : c.events) {
+            SCOPED_TRACE(testing::Message()
+                         << describe(State{c.text, c.cursor, -1, {}}).toStdString() << ", "
+                         << event.what.toStdString());
+            event.send(field);
+            event.send(plain);
+            EXPECT_EQ(describe(stateOf(*field)), describe(stateOf(*plain)));
+        }
+    }
+}
+
 TEST_F(LongFieldOracle, AgreesWithTheToolkitsFieldOnSeededKeysAndClicks) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     DoubleClicks doubleClicks;

@@ -418,6 +418,13 @@ TEST_F(LongFieldEdits, EveryEditOfALongTextIsSeenByTheNextPaintDoubleClickAndCop
     check("a new edit after an undo");
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     check("redo after it");
+    // Taking back the new edit, then the one before the edit that was taken back.
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    expected = versions[versions.size() - 2];
+    check("undo of the new edit");
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    expected = versions[versions.size() - 3];
+    check("undo before it");
 }
 
 // The caret shows where the cursor is, at the end of the text too, however long the text and

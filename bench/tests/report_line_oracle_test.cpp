@@ -256,6 +256,59 @@ protected:
     QPlainTextEdit* plain = nullptr;
 };
 
+// The cases that the seeded runs come upon now and then, each run every time, in lines long
+// enough to be the view's own.
+TEST_F(ReportLineOracle, AgreesWithTheToolkitsViewOnKnownCases) {
+    const QString pair = QString::fromUtf16(u"\U00010400");
+    const QString words = QStringLiteral("a line of words for the view to lay out itself, ") +
+                          QStringLiteral("longer than the length from which it does ");
+    const QString unbroken = QString(120, u'8') + QStringLiteral(" tail");
+    const auto right = key(Qt::Key_Right, Qt::NoModifier, "Right");
+    const auto shiftRight = key(Qt::Key_Right, Qt::ShiftModifier, "Shift+Right");
+    const struct {
+        QString text;
+        int cursor;
+        std::vector<Event> events;
+    } cases[] = {
+        {words, 10, {shiftRight, shiftRight, shiftRight, right}},
+        {words, 10, {shiftRight, shiftRight, key(Qt::Key_Left, Qt::NoModifier, "Left")}},
+        {words, 10, {shiftRight, shiftRight, key(Qt::Key_Delete, Qt::NoModifier, "Delete")}},
+        {words + pair + words,
+         static_cast<int>(words.size()),
+         {key(Qt::Key_Delete, Qt::NoModifier, "Delete")}},
+        {words + pair + words, static_cast<int>(words.size()), {right, shiftRight}},
+        {words + pair + words,
+         static_cast<int>(words.size()) + 2,
+         {key(Qt::Key_Left, Qt::NoModifier, "Left"),
+          key(Qt::Key_Backspace, Qt::NoModifier, "Backspace")}},
+        {unbroken,
+         3,
+         {key(Qt::Key_End, Qt::NoModifier, "End"), key(Qt::Key_Down, Qt::NoModifier, "Down"),
+          key(Qt::Key_Up, Qt::NoModifier, "Up"), key(Qt::Key_Up, Qt::ShiftModifier, "Shift+Up")}},
+        {words + words,
+         5,
+         {key(Qt::Key_Down, Qt::NoModifier, "Down"), key(Qt::Key_Down, Qt::NoModifier, "Down"),
+          key(Qt::Key_End, Qt::NoModifier, "End"),
+          key(Qt::Key_Down, Qt::ShiftModifier, "Shift+Down")}},
+    };
+    for (const auto& c : cases) {
+        for (QPlainTextEdit* edit : {static_cast<QPlainTextEdit*>(view), plain}) {
+            edit->setPlainText(c.text);
+            QTextCursor cursor = edit->textCursor();
+            cursor.setPosition(c.cursor);
+            edit->setTextCursor(cursor);
+        }
+        for (const Event& event : c.events) {
+            SCOPED_TRACE(testing::Message() << c.text.left(20).toStdString() << "... at "
+                                            << c.cursor << ", " << event.what.toStdString());
+            event.send(view);
+            event.send(plain);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(disagreement(), "");
+        }
+    }
+}
+
 TEST_F(ReportLineOracle, AgreesWithTheToolkitsViewOnSeededKeysAndClicks) {
     Pointer pointer;
     seeded::runSessions([&](std::mt19937_64& random, seeded::Log& log) {
