@@ -2,6 +2,7 @@
 // events reach, and the handlers, each handing over to its panel.
 #include "OmniumTestUnit1.h"
 
+#include "Accessibility.h"
 #include "Controls.h"
 #include "Dispatch.h"
 #include "ReportArea.h"
@@ -48,6 +49,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 void TForm1::setupWindow() {
+    installAccessibleInterfaces();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Omnium - test"));
     QFont windowFont = font();
@@ -127,7 +129,7 @@ void TForm1::setupLeftHalf() {
     Button7 = makeButton(this, "Button7", 240, 96, 90, 25, QStringLiteral("compare 2 sets"));
 
     Edit6 = makeEdit(this, "Edit6", 408, 128, 72, 21);
-    Edit6->setAccessibleName(Label12->text());
+    nameByLabel(Edit6, Label12);
 }
 
 void TForm1::setupSandbox() {
@@ -166,15 +168,15 @@ void TForm1::setupSandbox() {
     Label14 = makeLabel(box, "Label14", 149, 80, 86, 13, QStringLiteral("i.e.  [8,11,17,22,8]"));
 
     Edit2 = makeEdit(box, "Edit2", 263, 70, 295, 21);
-    Edit2->setAccessibleName(constructorHint());
+    nameByLabel(Edit2, Label5);
     Button6 = makeButton(box, "Button6", 263, 37, 295, 21,
                          QStringLiteral("Reconstruct  set from a given constructor"));
     Edit3 = makeEdit(box, "Edit3", 263, 104, 295, 21);
-    Edit3->setAccessibleName(Label7->text());
+    nameByLabel(Edit3, Label7);
     Edit4 = makeEdit(box, "Edit4", 263, 137, 295, 21);
-    Edit4->setAccessibleName(Label6->text());
+    nameByLabel(Edit4, Label6);
     Edit5 = makeEdit(box, "Edit5", 263, 171, 295, 21);
-    Edit5->setAccessibleName(Label8->text());
+    nameByLabel(Edit5, Label8);
 }
 
 namespace {
