@@ -3,6 +3,7 @@
 #include "OmniumTestUnit1.h"
 
 #include "Accessibility.h"
+#include "ContentScroller.h"
 #include "Controls.h"
 #include "Dispatch.h"
 #include "ReportArea.h"
@@ -45,6 +46,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                                            .note = Label109,
                                            .remark = Label110});
     bindEvents();
+    keepOnScreen(); // over the controls, the scroll bars that a small screen needs
     FormCreate(this);
 }
 
@@ -59,12 +61,14 @@ void TForm1::setupWindow() {
     // Latin text needs no shaping; without it long texts lay out in two thirds of the time.
     windowFont.setStyleStrategy(QFont::PreferNoShaping);
     setFont(windowFont);
-    resize(1386, 770);
+    scroller = new ContentScroller(this, QSize(1386, 770));
     keepOnScreen();
 }
 
 void TForm1::keepOnScreen() {
-    move(insideArea(QPoint(482, 10), frameGeometry().size(), screen()->availableGeometry()));
+    const QRect available = screen()->availableGeometry();
+    scroller->fit(frameGeometry().size() - size(), available);
+    move(insideArea(QPoint(482, 10), frameGeometry().size(), available));
 }
 
 void TForm1::changeEvent(QEvent* event) {
@@ -310,6 +314,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::onFocusChanged(QWidget* old, QWidget* now) {
     if (!isAncestorOf(now))
         return;
+    scroller->showControl(now);
     // The window's first focus enters the control that gets it. After that only a move between
     // two controls of this window leaves one field and enters another; focus taken by a message
     // box or another window, and given back, is neither.
