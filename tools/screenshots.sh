@@ -2,7 +2,8 @@
 # Takes the README's pictures from the real program under a virtual display, after a few actions
 # of each kind: docs/window.png at scale 1 and docs/window@2x.png at scale 2; and
 # docs/first-number.png, the whole of a 1600 x 900 screen with a window manager after typing 5
-# and Enter at start.
+# and Enter at start; docs/screen-1366x768.png and docs/screen-1280x720.png, the whole of those
+# small screens with the window fitted to them.
 # Needs a build (tools/run.sh or tools/test.sh) and the Debian packages below. Each picture is
 # taken on a display of its own that xvfb-run finds free and takes down afterwards; the script
 # waits on the window, never on the clock alone.
@@ -93,10 +94,8 @@ shoot() { # scale output
     grab "$out"
 }
 
-first_number() { # output
-    scale=1
-    local out=$1
-    crop=
+# Starts the program beside a window manager, and waits until its window is active.
+start_on_desktop() {
     evilwm -fn fixed >/dev/null 2>&1 &
     started+=($!)
     # Once it manages the screen, the window manager shows a window of its own.
@@ -114,9 +113,27 @@ first_number() { # output
     done
     [[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]] ||
         { echo "screenshots: the window was never activated" >&2; return 1; }
+}
+
+first_number() { # output
+    scale=1
+    local out=$1
+    crop=
+    start_on_desktop
     grab "$scratch/before.png"
     xdotool type --delay 40 5
     xdotool key Return
+    settle "$scratch/before.png"
+    grab "$out"
+}
+
+# The whole of a small screen with the window fitted to it, as it starts.
+small_screen() { # output
+    scale=1
+    local out=$1
+    crop=
+    grab "$scratch/before.png"
+    start_on_desktop
     settle "$scratch/before.png"
     grab "$out"
 }
@@ -139,3 +156,6 @@ mkdir -p docs
 xvfb-run -a -s "-screen 0 4200x1700x24" bash "$0" --inside shoot 1 docs/window.png
 xvfb-run -a -s "-screen 0 4200x1700x24" bash "$0" --inside shoot 2 docs/window@2x.png
 xvfb-run -a -s "-screen 0 1600x900x24" bash "$0" --inside first_number docs/first-number.png
+for screen in 1366x768 1280x720; do
+    xvfb-run -a -s "-screen 0 ${screen}x24" bash "$0" --inside small_screen docs/screen-$screen.png
+done
