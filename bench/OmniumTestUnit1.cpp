@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -437,6 +438,18 @@ void showMessageBox(const std::u16string& text) {
                                   QMessageBox::Ok, Form1),
         [](QMessageBox* shownBox) { shownBox->deleteLater(); });
     box->setTextFormat(Qt::PlainText);
-    WaitForUser waiting;
-    box->exec();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    {
+        WaitForUser waiting;
+        box->exec();
+    }
+    // A window manager does not always give the window back its activation (focus follows the
+    // pointer, and the pointer is elsewhere): without it keys reach no control, and Tab moves
+    // the focus without the controls' enter and exit. Ask for it, and give the control that
+    // had the focus its focus back.
+    if (Form1 && Form1->isVisible()) {
+        Form1->activateWindow();
+        if (focus && Form1->isAncestorOf(focus))
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
