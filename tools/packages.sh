@@ -31,3 +31,5 @@ test_packages=("${deb_packages[@]}" desktop-file-utils libbenchmark-dev libboost
 platform_packages=(g++-s390x-linux-gnu g++-aarch64-linux-gnu g++-i686-linux-gnu
                    g++-arm-linux-gnueabihf qemu-user googletest clang-14 libc++-14-dev
                    libc++abi-14-dev)
+# The window on Wayland, for the screenshots: a headless compositor and the toolkit's plugin.
+wayland_packages=(weston qt6-wayland)
