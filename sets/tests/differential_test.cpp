@@ -2,12 +2,15 @@
 // bytes, texts, the messages in order and the error thrown.
 #include "detail.h"
 #include "outcome.h"
+#include "paths.h"
 #include "routines.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
 
 using namespace Omniums;
 using Omniums::test::observe;
@@ -124,7 +127,10 @@ private:
     std::mt19937_64 rng_;
 };
 
-TEST(Differential, AlgebraMatchesTheReference) {
+/// The library on each instruction path against the reference model.
+class Differential : public test::OnEveryPath<> {};
+
+TEST_P(Differential, AlgebraMatchesTheReference) {
     Generator gen(20240611);
     for (int i = 0; i < 4000; ++i) {
         const auto operands = gen.operands();
@@ -153,7 +159,7 @@ TEST(Differential, AlgebraMatchesTheReference) {
     }
 }
 
-TEST(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
+TEST_P(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
     // R passed as A, as B, or as both; A and B one set with R apart.
     enum Sharing { RIsA, RIsB, RIsBoth, AIsB };
     Generator gen(77);
@@ -194,7 +200,7 @@ TEST(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
     }
 }
 
-TEST(Differential, MemberOperationsMatchTheReference) {
+TEST_P(Differential, MemberOperationsMatchTheReference) {
     Generator gen(5);
     for (int i = 0; i < 3000; ++i) {
         const TarrSet s = gen.set(gen.length());
@@ -242,24 +248,47 @@ TEST(Differential, MemberOperationsMatchTheReference) {
     }
 }
 
+/// The reference's texts of s over before, and how each call ended.
+struct ReferenceTexts {
+    Outcome membersOutcome;
+    std::u16string members;
+    Outcome constructorOutcome;
+    std::u16string constructor;
+};
+
+/// ReferenceTexts, worked out once for each large set: the model is slow there, and each path
+/// asks for the same sets.
+const ReferenceTexts& referenceTexts(const TarrSet& s, const std::u16string& before) {
+    static std::map<std::pair<TarrSet, std::u16string>, ReferenceTexts> known;
+    static ReferenceTexts latest;
+    const bool large = s.size() >= 4096;
+    if (large) {
+        if (const auto found = known.find({s, before}); found != known.end())
+            return found->second;
+    }
+    ReferenceTexts texts{{}, before, {}, before};
+    texts.membersOutcome = observe([&] { reference::OmniumMembersText(s, texts.members); });
+    texts.constructorOutcome =
+        observe([&] { reference::OmniumToConstructor(s, texts.constructor); });
+    if (large)
+        return known.emplace(std::make_pair(s, before), std::move(texts)).first->second;
+    return latest = std::move(texts);
+}
+
 /// Both texts of s, from the library and the reference, over texts that held something.
 void expectSameTexts(const TarrSet& s, const std::u16string& before, const std::string& input) {
-    std::u16string lib = before, ref = before;
-    EXPECT_EQ(observe([&] { OmniumMembersText(s, lib); }),
-              observe([&] { reference::OmniumMembersText(s, ref); }))
-        << input;
-    EXPECT_EQ(lib, ref) << "member list\n" << input;
+    const ReferenceTexts& ref = referenceTexts(s, before);
+    std::u16string lib = before;
+    EXPECT_EQ(observe([&] { OmniumMembersText(s, lib); }), ref.membersOutcome) << input;
+    EXPECT_EQ(lib, ref.members) << "member list\n" << input;
     if (!s.empty()) {
-        EXPECT_EQ(detail::membersTextLength(s.data(), s.size()), ref.size()) << input;
+        EXPECT_EQ(detail::membersTextLength(s.data(), s.size()), ref.members.size()) << input;
     }
 
     lib = before;
-    ref = before;
-    EXPECT_EQ(observe([&] { OmniumToConstructor(s, lib); }),
-              observe([&] { reference::OmniumToConstructor(s, ref); }))
-        << input;
-    EXPECT_EQ(lib, ref) << "constructor\n" << input;
-    EXPECT_EQ(detail::constructorTextLength(s.data(), s.size()), ref.size()) << input;
+    EXPECT_EQ(observe([&] { OmniumToConstructor(s, lib); }), ref.constructorOutcome) << input;
+    EXPECT_EQ(lib, ref.constructor) << "constructor\n" << input;
+    EXPECT_EQ(detail::constructorTextLength(s.data(), s.size()), ref.constructor.size()) << input;
 }
 
 /// expectSameTexts for a set of each pattern at each length, drawn from gen in that order; stops
@@ -277,7 +306,7 @@ void expectSameTextsOfPatterns(Generator& gen, const std::vector<std::size_t>& l
     }
 }
 
-TEST(Differential, TextsMatchTheReference) {
+TEST_P(Differential, TextsMatchTheReference) {
     Generator gen(31337);
     for (int i = 0; i < 4000; ++i) {
         const TarrSet s = gen.set(gen.length());
@@ -288,7 +317,7 @@ TEST(Differential, TextsMatchTheReference) {
     }
 }
 
-TEST(Differential, TextsOfLargerSetsMatchTheReference) {
+TEST_P(Differential, TextsOfLargerSetsMatchTheReference) {
     // Capacities 8, 8,000, 524,288 and 8,388,608 (1 MB), every pattern.
     Generator gen(4242);
     expectSameTextsOfPatterns(
@@ -300,11 +329,11 @@ TEST(Differential, TextsOfLargerSetsMatchTheReference) {
 
 namespace {
 
-TEST(Differential, TextsAtWordEdgesMatchTheReference) {
+TEST_P(Differential, TextsAtWordEdgesMatchTheReference) {
     // Single members and pairs at every place of the sizes around a word, then every length
     // up to 300 bytes (past the eight-word steps of the counts) and around the band of
     // five-digit numbers, sparse sets among them with more runs than a walk sizes alone.
-    for (const std::size_t length : {0, 1, 7, 8, 9, 63, 64, 65}) {
+    for (const std::size_t length : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u}) {
         for (std::size_t n = 0; n < length * 8; ++n) {
             TarrSet s(length, 0);
             s[n / 8] = static_cast<std::uint8_t>(1u << (n % 8));
@@ -324,7 +353,7 @@ TEST(Differential, TextsAtWordEdgesMatchTheReference) {
     std::vector<std::size_t> lengths;
     for (std::size_t length = 0; length <= 300; ++length)
         lengths.push_back(length);
-    for (const std::size_t length : {1249, 1250, 1251, 1300})
+    for (const std::size_t length : {1249u, 1250u, 1251u, 1300u})
         lengths.push_back(length);
     expectSameTextsOfPatterns(gen, lengths, {Pattern::Sparse, Pattern::Random, Pattern::Runs});
 }
@@ -337,7 +366,7 @@ namespace {
 /// third line (more runs than the sizing pass keeps, a text short beside the set), the lines
 /// between empty, and runs placed across the edges of lines, of the map's words (4 KiB), into
 /// the bytes after the last whole line and up to the last number.
-TEST(Differential, TextsOverTheMapOfLinesMatchTheReference) {
+TEST_P(Differential, TextsOverTheMapOfLinesMatchTheReference) {
     const auto include = [](TarrSet& s, std::size_t first, std::size_t last) {
         for (std::size_t n = first; n <= last && n < s.size() * 8; ++n)
             s[n / 8] = static_cast<std::uint8_t>(s[n / 8] | (1u << (n % 8)));
@@ -381,5 +410,11 @@ TEST(Differential, TextsOverTheMapOfLinesMatchTheReference) {
             return;
     }
 }
+
+} // namespace
+
+namespace {
+
+OMNIUMS_ON_EVERY_PATH(Differential);
 
 } // namespace

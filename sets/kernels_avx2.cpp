@@ -1,0 +1,215 @@
+// The kernels of the AVX2 path: 32 bytes a step, counted with carry-save adders.
+#include "kernels.h"
+#include "word_kernels.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "target.h"
+
+#include <immintrin.h>
+
+OMNIUMS_TARGET_BEGIN("avx2,bmi,popcnt")
+namespace Omniums::detail::avx2 {
+
+namespace {
+
+using Vector = __m256i;
+constexpr std::size_t width = sizeof(Vector);
+
+OMNIUMS_ALWAYS_INLINE Vector load(const std::uint8_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const Vector*>(at));
+}
+
+OMNIUMS_ALWAYS_INLINE bool isZero(Vector v) {
+    return _mm256_testz_si256(v, v) != 0;
+}
+
+/// The members of each 64-bit lane: each nibble counted by a byte shuffle, the bytes summed.
+OMNIUMS_ALWAYS_INLINE Vector laneCounts(Vector v) {
+    const Vector nibbleCounts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
+                                                 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const Vector lowNibbles = _mm256_set1_epi8(0x0F);
+    const Vector low = _mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(v, lowNibbles));
+    const Vector high =
+        _mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibbles));
+    return _mm256_sad_epu8(_mm256_add_epi8(low, high), _mm256_setzero_si256());
+}
+
+OMNIUMS_ALWAYS_INLINE std::uint64_t sumLanes(Vector v) {
+    return static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(v, 1)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(v, 3));
+}
+
+/// Adds a, b and c bit by bit: high gets the carries, low the sums.
+OMNIUMS_ALWAYS_INLINE void carrySave(Vector& high, Vector& low, Vector a, Vector b, Vector c) {
+    const Vector u = _mm256_xor_si256(a, b);
+    high = _mm256_or_si256(_mm256_and_si256(a, b), _mm256_and_si256(u, c));
+    low = _mm256_xor_si256(u, c);
+}
+
+/// Counts of bits summed over many vectors, sixteen vectors to one lane count.
+class BitSum {
+public:
+    BitSum()
+        : ones_(_mm256_setzero_si256()), twos_(ones_), fours_(ones_), eights_(ones_),
+          sixteens_(ones_) {}
+
+    /// Adds the bits of the sixteen vectors from at.
+    OMNIUMS_ALWAYS_INLINE void add16(const std::uint8_t* at) {
+        const auto v = [at](int k) { return load(at + width * static_cast<std::size_t>(k)); };
+        Vector twosA, twosB, foursA, foursB, eightsA, eightsB, sixteens;
+        carrySave(twosA, ones_, ones_, v(0), v(1));
+        carrySave(twosB, ones_, ones_, v(2), v(3));
+        carrySave(foursA, twos_, twos_, twosA, twosB);
+        carrySave(twosA, ones_, ones_, v(4), v(5));
+        carrySave(twosB, ones_, ones_, v(6), v(7));
+        carrySave(foursB, twos_, twos_, twosA, twosB);
+        carrySave(eightsA, fours_, fours_, foursA, foursB);
+        carrySave(twosA, ones_, ones_, v(8), v(9));
+        carrySave(twosB, ones_, ones_, v(10), v(11));
+        carrySave(foursA, twos_, twos_, twosA, twosB);
+        carrySave(twosA, ones_, ones_, v(12), v(13));
+        carrySave(twosB, ones_, ones_, v(14), v(15));
+        carrySave(foursB, twos_, twos_, twosA, twosB);
+        carrySave(eightsB, fours_, fours_, foursA, foursB);
+        carrySave(sixteens, eights_, eights_, eightsA, eightsB);
+        sixteens_ = _mm256_add_epi64(sixteens_, laneCounts(sixteens));
+    }
+
+    OMNIUMS_ALWAYS_INLINE std::uint64_t total() const {
+        Vector sum = _mm256_slli_epi64(sixteens_, 4);
+        sum = _mm256_add_epi64(sum, _mm256_slli_epi64(laneCounts(eights_), 3));
+        sum = _mm256_add_epi64(sum, _mm256_slli_epi64(laneCounts(fours_), 2));
+        sum = _mm256_add_epi64(sum, _mm256_slli_epi64(laneCounts(twos_), 1));
+        sum = _mm256_add_epi64(sum, laneCounts(ones_));
+        return sumLanes(sum);
+    }
+
+private:
+    Vector ones_;
+    Vector twos_;
+    Vector fours_;
+    Vector eights_;
+    Vector sixteens_;
+};
+
+std::uint64_t countBits(const std::uint8_t* bytes, std::size_t count) {
+    BitSum sum;
+    std::size_t i = 0;
+    for (; i + 16 * width <= count; i += 16 * width)
+        sum.add16(bytes + i);
+    return sum.total() + words::countEachWord(bytes + i, count - i);
+}
+
+struct Either {
+    static Vector of(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+    static std::uint64_t of(std::uint64_t a, std::uint64_t b) { return a | b; }
+};
+struct Both {
+    static Vector of(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+    static std::uint64_t of(std::uint64_t a, std::uint64_t b) { return a & b; }
+};
+struct FirstOnly {
+    static Vector of(Vector a, Vector b) { return _mm256_andnot_si256(b, a); }
+    static std::uint64_t of(std::uint64_t a, std::uint64_t b) { return a & ~b; }
+};
+
+/// r := Op(a, b), four vectors a step. A result larger than the last-level cache is stored past
+/// the cache: it would only push the operands out.
+template <class Op>
+void combine(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* r, std::size_t count) {
+    const auto scalar = [](std::uint64_t x, std::uint64_t y) { return Op::of(x, y); };
+    std::size_t i = 0;
+    if (count >= lastLevelCacheBytes()) {
+        i = (width - reinterpret_cast<std::uintptr_t>(r) % width) % width;
+        words::combine(a, b, r, i, scalar);
+        for (; i + 4 * width <= count; i += 4 * width)
+            for (std::size_t k = 0; k < 4; ++k) {
+                const std::size_t at = i + k * width;
+                _mm256_stream_si256(reinterpret_cast<Vector*>(r + at),
+                                    Op::of(load(a + at), load(b + at)));
+            }
+        _mm_sfence();
+    }
+    for (; i + 4 * width <= count; i += 4 * width)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t at = i + k * width;
+            _mm256_storeu_si256(reinterpret_cast<Vector*>(r + at),
+                                Op::of(load(a + at), load(b + at)));
+        }
+    for (; i + width <= count; i += width)
+        _mm256_storeu_si256(reinterpret_cast<Vector*>(r + i), Op::of(load(a + i), load(b + i)));
+    words::combine(a + i, b + i, r + i, count - i, scalar);
+}
+
+bool same(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 4 * width <= count; i += 4 * width) {
+        Vector differ = _mm256_setzero_si256();
+        for (std::size_t k = 0; k < 4; ++k)
+            differ = _mm256_or_si256(
+                differ, _mm256_xor_si256(load(a + i + k * width), load(b + i + k * width)));
+        if (!isZero(differ))
+            return false;
+    }
+    return words::same(a + i, b + i, count - i);
+}
+
+bool allZero(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 4 * width <= count; i += 4 * width) {
+        const Vector any = _mm256_or_si256(
+            _mm256_or_si256(load(bytes + i), load(bytes + i + width)),
+            _mm256_or_si256(load(bytes + i + 2 * width), load(bytes + i + 3 * width)));
+        if (!isZero(any))
+            return false;
+    }
+    return words::allZero(bytes + i, count - i);
+}
+
+/// Eight lines a step: their bits counted by carry-save adders, each line tested for members.
+std::uint64_t countLines(const std::uint8_t* bytes, std::size_t from, std::size_t to,
+                         LineBits* lines) {
+    BitSum sum;
+    std::size_t j = from;
+    for (; j + 8 <= to; j += 8) {
+        const std::uint8_t* at = bytes + j * 64;
+        sum.add16(at);
+        unsigned held = 0;
+        for (unsigned k = 0; k < 8; ++k)
+            held |= unsigned{!isZero(_mm256_or_si256(load(at + 64 * k), load(at + 64 * k + width)))}
+                    << k;
+        const std::size_t place = j % 64;
+        lines[j / 64] |= LineBits{held} << place;
+        if (place > 56)
+            lines[j / 64 + 1] |= LineBits{held} >> (64 - place);
+    }
+    return sum.total() + words::countLines(bytes, j, to, lines);
+}
+
+} // namespace
+
+const Kernels kernels = {
+    .path = Path::avx2,
+    .count = countBits,
+    .unite = combine<Either>,
+    .intersect = combine<Both>,
+    .subtract = combine<FirstOnly>,
+    .same = same,
+    .allZero = allZero,
+    .countLines = countLines,
+    .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to, RunTally& tally,
+                     LineBits* lines,
+                     RunList* runs) { words::tallyWords(bytes, from, to, tally, lines, runs); },
+    .writeMembers = [](const std::uint8_t* bytes, std::size_t length, const LineBits* lines,
+                       char16_t* out) { return words::writeMembers(bytes, length, lines, out); },
+    .writeRuns = [](const std::uint8_t* bytes, std::size_t length, const LineBits* lines,
+                    char16_t* out) { return words::writeRuns(bytes, length, lines, out); },
+    .writeRunList = [](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count,
+                       char16_t* out) { return words::writeRunList(firsts, lasts, count, out); },
+};
+
+} // namespace Omniums::detail::avx2
+OMNIUMS_TARGET_END
+#endif

@@ -1,0 +1,218 @@
+// Each instruction path's kernels against byte-by-byte answers, at the lengths and offsets where
+// loops of words, vectors and blocks of vectors break; and how a path is chosen.
+#include "instructions.h"
+#include "kernels.h"
+#include "paths.h"
+
+#include <bit>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Omniums;
+using detail::Path;
+
+namespace {
+
+/// Lengths up to 300, and around every edge of the blocks of 8, 32, 64, 512 and 1024 bytes up to
+/// a few blocks of the largest.
+std::vector<std::size_t> lengthsAtEveryEdge() {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (std::size_t block : {512u, 1024u, 2048u, 3072u, 4096u})
+        for (std::size_t off : {1u, 7u, 8u, 9u, 63u, 64u, 65u})
+            lengths.insert(lengths.end(), {block - off, block, block + off});
+    return lengths;
+}
+
+std::vector<std::uint8_t> randomBytes(std::size_t count, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(rng());
+    return bytes;
+}
+
+std::uint64_t bitsIn(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += static_cast<std::uint64_t>(std::popcount(bytes[i]));
+    return total;
+}
+
+class Kernels : public test::OnEveryPath<> {};
+
+TEST_P(Kernels, CountAgreesWithAByteByByteCount) {
+    const auto bytes = randomBytes(5000, 7);
+    const auto full = std::vector<std::uint8_t>(5000, 0xFF);
+    for (const std::size_t start : {0u, 1u, 5u}) {
+        for (const std::size_t length : lengthsAtEveryEdge()) {
+            ASSERT_EQ(kernels().count(bytes.data() + start, length),
+                      bitsIn(bytes.data() + start, length))
+                << start << ' ' << length;
+            ASSERT_EQ(kernels().count(full.data() + start, length), 8 * length)
+                << start << ' ' << length;
+        }
+    }
+}
+
+TEST_P(Kernels, CombineAgreesByteByByteAlsoInPlace) {
+    const auto a = randomBytes(4200, 1);
+    const auto b = randomBytes(4200, 2);
+    using Combine = void (*)(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t);
+    struct Routine {
+        const char* name;
+        Combine combine;
+        std::uint8_t (*byte)(std::uint8_t, std::uint8_t);
+    };
+    const Routine routines[] = {
+        {"unite", kernels().unite,
+         [](std::uint8_t x, std::uint8_t y) -> std::uint8_t { return x | y; }},
+        {"intersect", kernels().intersect,
+         [](std::uint8_t x, std::uint8_t y) -> std::uint8_t { return x & y; }},
+        {"subtract", kernels().subtract,
+         [](std::uint8_t x, std::uint8_t y) -> std::uint8_t { return x & ~y & 0xFF; }},
+    };
+    for (const auto& routine : routines) {
+        for (const std::size_t start : {0u, 3u}) {
+            for (const std::size_t length : lengthsAtEveryEdge()) {
+                std::vector<std::uint8_t> expected(length + 2, 0x5A);
+                for (std::size_t i = 0; i < length; ++i)
+                    expected[i + 1] = routine.byte(a[start + i], b[start + i]);
+                // Into a result of its own, one byte off the operands' alignment, its neighbours
+                // untouched.
+                std::vector<std::uint8_t> r(length + 2, 0x5A);
+                routine.combine(a.data() + start, b.data() + start, r.data() + 1, length);
+                ASSERT_EQ(r, expected) << routine.name << ' ' << start << ' ' << length;
+                // Into either operand.
+                std::vector<std::uint8_t> x(a.begin(), a.end());
+                routine.combine(x.data() + start, b.data() + start, x.data() + start, length);
+                ASSERT_TRUE(std::equal(expected.begin() + 1, expected.end() - 1,
+                                       x.begin() + static_cast<std::ptrdiff_t>(start)))
+                    << routine.name << " into a " << start << ' ' << length;
+                std::vector<std::uint8_t> y(b.begin(), b.end());
+                routine.combine(a.data() + start, y.data() + start, y.data() + start, length);
+                ASSERT_TRUE(std::equal(expected.begin() + 1, expected.end() - 1,
+                                       y.begin() + static_cast<std::ptrdiff_t>(start)))
+                    << routine.name << " into b " << start << ' ' << length;
+            }
+        }
+    }
+}
+
+TEST_P(Kernels, CombineStoresPastTheCacheTheSameBytes) {
+    // Results larger than the last-level cache are written by other stores: an odd length from an
+    // odd place.
+    const std::size_t length = detail::lastLevelCacheBytes() + 4099;
+    const auto a = randomBytes(length + 1, 11);
+    auto b = randomBytes(length + 1, 12);
+    std::vector<std::uint8_t> r(length + 2, 0);
+    kernels().subtract(a.data() + 1, b.data() + 1, r.data() + 1, length);
+    for (std::size_t i = 0; i < length; ++i)
+        ASSERT_EQ(r[i + 1], a[i + 1] & ~b[i + 1] & 0xFF) << i;
+    EXPECT_EQ(r[0], 0);
+    EXPECT_EQ(r[length + 1], 0);
+    const auto before = b;
+    kernels().unite(a.data() + 1, b.data() + 1, b.data() + 1, length); // in place
+    for (std::size_t i = 0; i < length; ++i)
+        ASSERT_EQ(b[i + 1], a[i + 1] | before[i + 1]) << i;
+}
+
+TEST_P(Kernels, SameAndAllZeroSeeOneBitAnywhere) {
+    for (const std::size_t length : lengthsAtEveryEdge()) {
+        std::vector<std::uint8_t> a(length + 1, 0), b(length + 1, 0);
+        ASSERT_TRUE(kernels().same(a.data() + 1, b.data() + 1, length)) << length;
+        ASSERT_TRUE(kernels().allZero(a.data() + 1, length)) << length;
+        // One bit at a few places, the last byte always among them.
+        for (const std::size_t at : {std::size_t{0}, length / 3, length / 2, length - 1}) {
+            if (at >= length)
+                continue;
+            b[at + 1] = 0x80;
+            EXPECT_FALSE(kernels().same(a.data() + 1, b.data() + 1, length)) << length << ' ' << at;
+            EXPECT_FALSE(kernels().allZero(b.data() + 1, length)) << length << ' ' << at;
+            EXPECT_TRUE(kernels().same(b.data() + 1, b.data() + 1, length)) << length << ' ' << at;
+            b[at + 1] = 0;
+        }
+        // Bytes outside the span play no part.
+        b[0] = 1;
+        b.push_back(1);
+        EXPECT_TRUE(kernels().allZero(b.data() + 1, length)) << length;
+    }
+}
+
+TEST_P(Kernels, CountLinesCountsAndMarksEveryLineWithAMember) {
+    // 300 lines, about one in three holding a member, the rest empty; every span of them.
+    std::vector<std::uint8_t> bytes(300 * 64, 0);
+    std::mt19937_64 rng(5);
+    for (std::size_t line = 0; line < 300; ++line)
+        if (rng() % 3 == 0)
+            bytes[line * 64 + rng() % 64] = static_cast<std::uint8_t>(1u << (rng() % 8));
+    const auto lineHolds = [&](std::size_t line) {
+        return bitsIn(bytes.data() + line * 64, 64) != 0;
+    };
+    for (const std::size_t from : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 63u, 64u, 65u}) {
+        for (std::size_t to = from; to <= 300; to += to < from + 40 ? 1 : 13) {
+            std::vector<detail::LineBits> lines(5, 0);
+            ASSERT_EQ(kernels().countLines(bytes.data(), from, to, lines.data()),
+                      bitsIn(bytes.data() + from * 64, (to - from) * 64))
+                << from << ' ' << to;
+            for (std::size_t line = 0; line < 300; ++line)
+                ASSERT_EQ((lines[line / 64] >> (line % 64)) & 1,
+                          line >= from && line < to && lineHolds(line) ? 1u : 0u)
+                    << from << ' ' << to << " line " << line;
+        }
+    }
+}
+
+OMNIUMS_ON_EVERY_PATH(Kernels);
+
+// ---- How a path is chosen --------------------------------------------------------------------
+
+TEST(InstructionPaths, EachIsNamedAndTheProcessorHasAtLeastThePortableOne) {
+    for (const Path path : detail::allPaths)
+        EXPECT_EQ(detail::pathNamed(detail::pathName(path)), path);
+    EXPECT_EQ(detail::pathNamed("sse9"), std::nullopt);
+    EXPECT_EQ(detail::pathNamed(""), std::nullopt);
+    EXPECT_TRUE(detail::processorHas(Path::portable));
+    // Each path needs what the one before it needs.
+    for (std::size_t k = 1; k < std::size(detail::allPaths); ++k) {
+        if (detail::processorHas(detail::allPaths[k])) {
+            EXPECT_TRUE(detail::processorHas(detail::allPaths[k - 1]));
+        }
+    }
+}
+
+TEST(InstructionPaths, ACapGivesTheBestPathAtOrBelowItThatTheProcessorHas) {
+    for (const Path cap : detail::allPaths) {
+        const Path path = detail::bestPathUnder(cap);
+        EXPECT_LE(path, cap);
+        EXPECT_TRUE(detail::processorHas(path));
+        if (detail::processorHas(cap)) {
+            EXPECT_EQ(path, cap);
+        }
+        EXPECT_EQ(detail::kernelsOf(cap).path, path);
+    }
+    EXPECT_TRUE(detail::processorHas(detail::bestPathUnder(std::nullopt)));
+}
+
+TEST(InstructionPaths, TheEnvironmentCapsTheChoiceOnceForTheProcess) {
+    // A process of its own for each value: the variable is read at the first use.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const values[] = {"portable", "popcount", "avx2", "avx512", "mmx", ""};
+    for (const char* value : values) {
+        const auto cap = detail::pathNamed(value);
+        const Path expected = detail::bestPathUnder(cap);
+        ASSERT_EQ(setenv("OMNIUMS_INSTRUCTIONS", value, 1), 0);
+        EXPECT_EXIT(std::exit(detail::chosenPath() == expected && detail::kernels().path == expected
+                                  ? 0
+                                  : 1),
+                    ::testing::ExitedWithCode(0), "")
+            << value;
+    }
+    unsetenv("OMNIUMS_INSTRUCTIONS");
+}
+
+} // namespace
