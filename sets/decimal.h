@@ -60,8 +60,9 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t digitQuad(std::uint32_t n) {
     return digitPairs[high] | std::uint64_t{digitPairs[n - high * 100]} << 32;
 }
 
-/// Units that writeDecimalWide may write past the end of its number.
-inline constexpr std::size_t decimalSlack = 4;
+/// Units that the number writers may write past the end of what they write: writeDecimalWide up to
+/// four, the vector writers up to eight.
+inline constexpr std::size_t decimalSlack = 8;
 
 /// A number's decimal form as one to three words of four 16-bit digits: first is written at
 /// the number's start with its leading zeros shifted out, middle and last end four and zero

@@ -8,7 +8,7 @@
 namespace Omniums::detail {
 
 /// The instruction paths, each needing what the one before it needs and more: plain C++; the
-/// popcount instruction; AVX2 with BMI1 and popcount; AVX-512 (F and BW) with AVX2's. Outside
+/// popcount instruction; AVX2 with BMI1 and popcount; AVX-512 (F, BW and VL) with AVX2's. Outside
 /// x86-64 built by GCC or clang, only the portable path exists.
 enum class Path : unsigned char { portable, popcount, avx2, avx512 };
 

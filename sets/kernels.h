@@ -18,10 +18,17 @@ struct RunTally {
     std::uint64_t longEnds = 0;
 };
 
-/// A set's 64-byte lines, bit j % 64 of word j / 64 for the bytes [64 j, 64 j + 64): a map of
-/// those that hold members, written by the sizing passes and read by the walks that write the
-/// texts. Absent (null) where it could not be had.
-using LineBits = std::uint64_t;
+/// The words of a set's whole 64-byte lines that hold members, a byte for each line: bit k of byte
+/// j for word 8 j + k. The texts' sizing passes write it.
+using WordMap = std::uint8_t;
+
+/// Which words of a set hold members, as the texts' writing walks read them: a word map; or, for a
+/// set so large that its word map would not be small, a bit for each line (bit j % 8 of byte j / 8
+/// for line j), whose words are tested when it is read. Without bits, every word is read.
+struct MemberMap {
+    const std::uint8_t* bits = nullptr;
+    bool perLine = false;
+};
 
 struct Kernels {
     Path path;
@@ -41,24 +48,28 @@ struct Kernels {
     bool (*allZero)(const std::uint8_t* bytes, std::size_t count);
 
     // ---- The texts' sizing passes ----
-    /// Members of the whole lines [from, to); marks each that holds one.
+    /// Members of the whole lines [from, to); writes their bytes of a word map, that of line from
+    /// at map.
     std::uint64_t (*countLines)(const std::uint8_t* bytes, std::size_t from, std::size_t to,
-                                LineBits* lines);
+                                WordMap* map);
     /// Adds to tally the run starts and long-run ends in the words [from, to), both neighbours
-    /// of each being whole words of the set; marks the lines of the words that hold members
-    /// (where lines is given) and keeps their runs in runs (where given, while it keeps them).
-    void (*tallyWords)(const std::uint8_t* bytes, std::size_t from, std::size_t to, RunTally& tally,
-                       LineBits* lines, RunList* runs);
+    /// of each being whole words of the set.
+    void (*tallyWords)(const std::uint8_t* bytes, std::size_t from, std::size_t to,
+                       RunTally& tally);
+    /// The characters of the constructor text's items, a comma after each, and their number in
+    /// items; keeps the runs in runs while it keeps them. Reads the words that the map holds to
+    /// have members.
+    std::uint64_t (*measureRuns)(const std::uint8_t* bytes, std::size_t length, MemberMap map,
+                                 RunList& runs, std::uint64_t& items);
 
     // ---- The texts' writers ----
     // Each writes at out and returns the end; up to decimalSlack units past it may be written.
-    // With lines, only the lines it marks are read: every whole line that holds a member (for
-    // the member list) or where a run starts (for the constructor text) must be marked.
+    // Only the words that the map holds to have members are read.
     /// Every member followed by ", ".
-    char16_t* (*writeMembers)(const std::uint8_t* bytes, std::size_t length, const LineBits* lines,
+    char16_t* (*writeMembers)(const std::uint8_t* bytes, std::size_t length, MemberMap map,
                               char16_t* out);
     /// Every run as "first,", or "first..last," for two or more members.
-    char16_t* (*writeRuns)(const std::uint8_t* bytes, std::size_t length, const LineBits* lines,
+    char16_t* (*writeRuns)(const std::uint8_t* bytes, std::size_t length, MemberMap map,
                            char16_t* out);
     /// The same for runs already found.
     char16_t* (*writeRunList)(const std::uint32_t* firsts, const std::uint32_t* lasts,

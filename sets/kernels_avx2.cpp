@@ -168,25 +168,115 @@ bool allZero(const std::uint8_t* bytes, std::size_t count) {
     return words::allZero(bytes + i, count - i);
 }
 
-/// Eight lines a step: their bits counted by carry-save adders, each line tested for members.
+/// Eight lines a step: their bits counted by carry-save adders, their words tested for members.
 std::uint64_t countLines(const std::uint8_t* bytes, std::size_t from, std::size_t to,
-                         LineBits* lines) {
+                         WordMap* map) {
     BitSum sum;
     std::size_t j = from;
+    const Vector zero = _mm256_setzero_si256();
     for (; j + 8 <= to; j += 8) {
         const std::uint8_t* at = bytes + j * 64;
         sum.add16(at);
-        unsigned held = 0;
-        for (unsigned k = 0; k < 8; ++k)
-            held |= unsigned{!isZero(_mm256_or_si256(load(at + 64 * k), load(at + 64 * k + width)))}
-                    << k;
-        const std::size_t place = j % 64;
-        lines[j / 64] |= LineBits{held} << place;
-        if (place > 56)
-            lines[j / 64 + 1] |= LineBits{held} >> (64 - place);
+        // Each line's words: a bit of the mask for each that is zero, inverted.
+        for (unsigned k = 0; k < 8; ++k) {
+            const auto low = static_cast<unsigned>(_mm256_movemask_pd(
+                _mm256_castsi256_pd(_mm256_cmpeq_epi64(load(at + 64 * k), zero))));
+            const auto high = static_cast<unsigned>(_mm256_movemask_pd(
+                _mm256_castsi256_pd(_mm256_cmpeq_epi64(load(at + 64 * k + width), zero))));
+            map[j - from + k] = static_cast<WordMap>(~(low | high << 4));
+        }
     }
-    return sum.total() + words::countLines(bytes, j, to, lines);
+    return sum.total() + words::countLines(bytes, j, to, map + (j - from));
 }
+
+// ---- The texts' numbers ---------------------------------------------------------------------
+
+/// Each 64-bit lane holding g below 10000 in all four of its 16-bit units: its four digits as
+/// characters, the first in the lowest unit. Unit k first becomes q = g / 10^(3-k), by
+/// multiplying high halves; its digit is then q less ten times unit k - 1's q.
+OMNIUMS_ALWAYS_INLINE Vector fourDigits(Vector g) {
+    const Vector divisors = _mm256_setr_epi16(8389, 5243, 6554, 0, 8389, 5243, 6554, 0, 8389, 5243,
+                                              6554, 0, 8389, 5243, 6554, 0);
+    const Vector shifts = _mm256_setr_epi16(512, 8192, 0, 0, 512, 8192, 0, 0, 512, 8192, 0, 0, 512,
+                                            8192, 0, 0); // >> 7 and >> 3
+    const Vector high = _mm256_mulhi_epu16(g, divisors);
+    Vector q = _mm256_blend_epi16(_mm256_mulhi_epu16(high, shifts), high, 0x44);
+    q = _mm256_blend_epi16(q, g, 0x88);
+    const Vector tens = _mm256_mullo_epi16(_mm256_slli_epi64(q, 16), _mm256_set1_epi16(10));
+    return _mm256_add_epi16(_mm256_sub_epi16(q, tens), _mm256_set1_epi16(u'0'));
+}
+
+/// The eight digits (leading zeros kept) of four numbers below 10^8, a number to each 128-bit
+/// half: numbers 0 and 2 in even, 1 and 3 in odd.
+OMNIUMS_ALWAYS_INLINE void eightDigits(__m128i numbers, Vector& even, Vector& odd) {
+    const Vector n = _mm256_cvtepu32_epi64(numbers);
+    const Vector high = _mm256_srli_epi64(_mm256_mul_epu32(n, _mm256_set1_epi64x(0xD1B71759)), 45);
+    const Vector low = _mm256_sub_epi64(n, _mm256_mul_epu32(high, _mm256_set1_epi64x(10000)));
+    const Vector spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0,
+                                           1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9);
+    const Vector a = fourDigits(_mm256_shuffle_epi8(high, spread));
+    const Vector b = fourDigits(_mm256_shuffle_epi8(low, spread));
+    even = _mm256_unpacklo_epi64(a, b);
+    odd = _mm256_unpackhi_epi64(a, b);
+}
+
+/// Byte shuffles that move the last k digits of eight to the front of a 128-bit half, zeros
+/// after them, for k = 1 to 8.
+struct LastDigits {
+    std::uint8_t shuffle[9][16];
+};
+
+constexpr LastDigits lastDigits = [] {
+    LastDigits table{};
+    for (unsigned k = 1; k <= 8; ++k)
+        for (unsigned byte = 0; byte < 16; ++byte) {
+            const unsigned from = byte + 2 * (8 - k);
+            table.shuffle[k][byte] = static_cast<std::uint8_t>(from < 16 ? from : 0x80);
+        }
+    return table;
+}();
+
+struct Vectors {
+    static constexpr std::size_t batch = 4;
+
+    /// Stores each number's digits from its 128-bit half, then the separator after them.
+    static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
+                                texts::Separator separator) {
+        std::uint32_t low[4];
+        unsigned lead = 0; // digits before the last eight
+        if (digits > 8) {
+            lead = digits - 8;
+            for (unsigned k = 0; k < 4; ++k) {
+                const std::uint32_t top = numbers[k] / 100000000;
+                low[k] = numbers[k] - top * 100000000;
+            }
+        } else {
+            std::memcpy(low, numbers, sizeof low);
+        }
+        Vector even, odd;
+        eightDigits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low)), even, odd);
+        if (digits < 8) {
+            const Vector shuffle = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastDigits.shuffle[digits])));
+            even = _mm256_shuffle_epi8(even, shuffle);
+            odd = _mm256_shuffle_epi8(odd, shuffle);
+        }
+        const __m128i halves[4] = {_mm256_castsi256_si128(even), _mm256_castsi256_si128(odd),
+                                   _mm256_extracti128_si256(even, 1),
+                                   _mm256_extracti128_si256(odd, 1)};
+        for (unsigned k = 0; k < 4; ++k) {
+            if (lead != 0) {
+                const std::uint32_t top = numbers[k] / 100000000;
+                const std::uint32_t pair = digitPairs[top] >> (lead == 1 ? 16 : 0);
+                std::memcpy(out, &pair, sizeof pair);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + lead), halves[k]);
+            std::memcpy(out + digits, &separator.units, sizeof separator.units);
+            out += digits + separator.length;
+        }
+        return out;
+    }
+};
 
 } // namespace
 
@@ -199,15 +289,20 @@ const Kernels kernels = {
     .same = same,
     .allZero = allZero,
     .countLines = countLines,
-    .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to, RunTally& tally,
-                     LineBits* lines,
-                     RunList* runs) { words::tallyWords(bytes, from, to, tally, lines, runs); },
-    .writeMembers = [](const std::uint8_t* bytes, std::size_t length, const LineBits* lines,
-                       char16_t* out) { return words::writeMembers(bytes, length, lines, out); },
-    .writeRuns = [](const std::uint8_t* bytes, std::size_t length, const LineBits* lines,
-                    char16_t* out) { return words::writeRuns(bytes, length, lines, out); },
-    .writeRunList = [](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count,
-                       char16_t* out) { return words::writeRunList(firsts, lasts, count, out); },
+    .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,
+                     RunTally& tally) { words::tallyWords(bytes, from, to, tally); },
+    .measureRuns =
+        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, RunList& runs,
+           std::uint64_t& items) { return texts::measureRuns(bytes, length, map, runs, items); },
+    .writeMembers =
+        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {
+            return texts::writeMembers<Vectors>(bytes, length, map, out);
+        },
+    .writeRuns = [](const std::uint8_t* bytes, std::size_t length, MemberMap map,
+                    char16_t* out) { return texts::writeRuns<Vectors>(bytes, length, map, out); },
+    .writeRunList =
+        [](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count,
+           char16_t* out) { return texts::writeItems<Vectors>(out, firsts, lasts, count); },
 };
 
 } // namespace Omniums::detail::avx2

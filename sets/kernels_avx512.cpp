@@ -15,7 +15,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-OMNIUMS_TARGET_BEGIN("avx512f,avx512bw,avx2,bmi,popcnt")
+OMNIUMS_TARGET_BEGIN("avx512f,avx512bw,avx512vl,avx2,bmi,popcnt")
 namespace Omniums::detail::avx512 {
 
 namespace {
@@ -168,24 +168,107 @@ bool allZero(const std::uint8_t* bytes, std::size_t count) {
     return words::allZero(bytes + i, count - i);
 }
 
-/// Sixteen lines a step: their bits counted by carry-save adders, each line tested for members.
+/// Sixteen lines a step: their bits counted by carry-save adders, their words tested for members.
 std::uint64_t countLines(const std::uint8_t* bytes, std::size_t from, std::size_t to,
-                         LineBits* lines) {
+                         WordMap* map) {
     BitSum sum;
     std::size_t j = from;
     for (; j + 16 <= to; j += 16) {
         const std::uint8_t* at = bytes + j * 64;
         sum.add16(at);
-        unsigned held = 0;
-        for (unsigned k = 0; k < 16; ++k)
-            held |= unsigned{!isZero(load(at + 64 * k))} << k;
-        const std::size_t place = j % 64;
-        lines[j / 64] |= LineBits{held} << place;
-        if (place > 48)
-            lines[j / 64 + 1] |= LineBits{held} >> (64 - place);
+        for (unsigned k = 0; k < 16; ++k) {
+            const Vector line = load(at + 64 * k);
+            map[j - from + k] = _mm512_test_epi64_mask(line, line);
+        }
     }
-    return sum.total() + words::countLines(bytes, j, to, lines);
+    return sum.total() + words::countLines(bytes, j, to, map + (j - from));
 }
+
+// ---- The texts' numbers ---------------------------------------------------------------------
+
+/// Each 64-bit lane holding g below 10000 in all four of its 16-bit units: its four digits as
+/// characters, the first in the lowest unit. Unit k first becomes q = g / 10^(3-k), by
+/// multiplying high halves; its digit is then q less ten times unit k - 1's q.
+OMNIUMS_ALWAYS_INLINE Vector fourDigits(Vector g) {
+    const Vector divisors = _mm512_set1_epi64(8389 | 5243ll << 16 | 6554ll << 32);
+    const Vector shifts = _mm512_set1_epi64(7 | 3ll << 16);
+    Vector q = _mm512_srlv_epi16(_mm512_mulhi_epu16(g, divisors), shifts);
+    q = _mm512_mask_blend_epi16(0x88888888, q, g);
+    const Vector tens = _mm512_mullo_epi16(_mm512_slli_epi64(q, 16), _mm512_set1_epi16(10));
+    return _mm512_add_epi16(_mm512_sub_epi16(q, tens), _mm512_set1_epi16(u'0'));
+}
+
+/// The eight digits (leading zeros kept) of eight numbers below 10^8, a number to each 128-bit
+/// lane: numbers 0, 2, 4 and 6 in even, the others in odd.
+OMNIUMS_ALWAYS_INLINE void eightDigits(__m256i numbers, Vector& even, Vector& odd) {
+    const Vector n = _mm512_cvtepu32_epi64(numbers);
+    const Vector high = _mm512_srli_epi64(_mm512_mul_epu32(n, _mm512_set1_epi64(0xD1B71759)), 45);
+    const Vector low = _mm512_sub_epi64(n, _mm512_mul_epu32(high, _mm512_set1_epi64(10000)));
+    const Vector spread =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9));
+    const Vector a = fourDigits(_mm512_shuffle_epi8(high, spread));
+    const Vector b = fourDigits(_mm512_shuffle_epi8(low, spread));
+    even = _mm512_unpacklo_epi64(a, b);
+    odd = _mm512_unpackhi_epi64(a, b);
+}
+
+/// Byte shuffles that move the last k digits of eight to the front of a 128-bit lane, zeros
+/// after them, for k = 1 to 8.
+struct LastDigits {
+    std::uint8_t shuffle[9][16];
+};
+
+constexpr LastDigits lastDigits = [] {
+    LastDigits table{};
+    for (unsigned k = 1; k <= 8; ++k)
+        for (unsigned byte = 0; byte < 16; ++byte) {
+            const unsigned from = byte + 2 * (8 - k);
+            table.shuffle[k][byte] = static_cast<std::uint8_t>(from < 16 ? from : 0x80);
+        }
+    return table;
+}();
+
+struct Vectors {
+    static constexpr std::size_t batch = 8;
+
+    /// Stores each number's digits from its 128-bit lane, then the separator after them.
+    static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
+                                texts::Separator separator) {
+        std::uint32_t low[8];
+        unsigned lead = 0; // digits before the last eight
+        if (digits > 8) {
+            lead = digits - 8;
+            for (unsigned k = 0; k < 8; ++k)
+                low[k] = numbers[k] % 100000000;
+        } else {
+            std::memcpy(low, numbers, sizeof low);
+        }
+        Vector even, odd;
+        eightDigits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(low)), even, odd);
+        if (digits < 8) {
+            const Vector shuffle = _mm512_broadcast_i32x4(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastDigits.shuffle[digits])));
+            even = _mm512_shuffle_epi8(even, shuffle);
+            odd = _mm512_shuffle_epi8(odd, shuffle);
+        }
+        const __m128i lanes[8] = {
+            _mm512_castsi512_si128(even),       _mm512_castsi512_si128(odd),
+            _mm512_extracti32x4_epi32(even, 1), _mm512_extracti32x4_epi32(odd, 1),
+            _mm512_extracti32x4_epi32(even, 2), _mm512_extracti32x4_epi32(odd, 2),
+            _mm512_extracti32x4_epi32(even, 3), _mm512_extracti32x4_epi32(odd, 3)};
+        for (unsigned k = 0; k < 8; ++k) {
+            if (lead != 0) {
+                const std::uint32_t pair =
+                    digitPairs[numbers[k] / 100000000] >> (lead == 1 ? 16 : 0);
+                std::memcpy(out, &pair, sizeof pair);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + lead), lanes[k]);
+            std::memcpy(out + digits, &separator.units, sizeof separator.units);
+            out += digits + separator.length;
+        }
+        return out;
+    }
+};
 
 } // namespace
 
@@ -198,15 +281,20 @@ const Kernels kernels = {
     .same = same,
     .allZero = allZero,
     .countLines = countLines,
-    .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to, RunTally& tally,
-                     LineBits* lines,
-                     RunList* runs) { words::tallyWords(bytes, from, to, tally, lines, runs); },
-    .writeMembers = [](const std::uint8_t* bytes, std::size_t length, const LineBits* lines,
-                       char16_t* out) { return words::writeMembers(bytes, length, lines, out); },
-    .writeRuns = [](const std::uint8_t* bytes, std::size_t length, const LineBits* lines,
-                    char16_t* out) { return words::writeRuns(bytes, length, lines, out); },
-    .writeRunList = [](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count,
-                       char16_t* out) { return words::writeRunList(firsts, lasts, count, out); },
+    .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,
+                     RunTally& tally) { words::tallyWords(bytes, from, to, tally); },
+    .measureRuns =
+        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, RunList& runs,
+           std::uint64_t& items) { return texts::measureRuns(bytes, length, map, runs, items); },
+    .writeMembers =
+        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {
+            return texts::writeMembers<Vectors>(bytes, length, map, out);
+        },
+    .writeRuns = [](const std::uint8_t* bytes, std::size_t length, MemberMap map,
+                    char16_t* out) { return texts::writeRuns<Vectors>(bytes, length, map, out); },
+    .writeRunList =
+        [](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count,
+           char16_t* out) { return texts::writeItems<Vectors>(out, firsts, lasts, count); },
 };
 
 } // namespace Omniums::detail::avx512

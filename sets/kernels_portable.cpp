@@ -21,19 +21,25 @@
         .allZero = [](const std::uint8_t* bytes,                                                   \
                       std::size_t count) { return words::allZero(bytes, count); },                 \
         .countLines = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,              \
-                         LineBits* lines) { return words::countLines(bytes, from, to, lines); },   \
-        .tallyWords =                                                                              \
-            [](const std::uint8_t* bytes, std::size_t from, std::size_t to, RunTally& tally,       \
-               LineBits* lines,                                                                    \
-               RunList* runs) { words::tallyWords(bytes, from, to, tally, lines, runs); },         \
+                         WordMap* map) { return words::countLines(bytes, from, to, map); },        \
+        .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,              \
+                         RunTally& tally) { words::tallyWords(bytes, from, to, tally); },          \
+        .measureRuns =                                                                             \
+            [](const std::uint8_t* bytes, std::size_t length, MemberMap map, RunList& runs,        \
+               std::uint64_t& items) {                                                             \
+                return texts::measureRuns(bytes, length, map, runs, items);                        \
+            },                                                                                     \
         .writeMembers =                                                                            \
-            [](const std::uint8_t* bytes, std::size_t length, const LineBits* lines,               \
-               char16_t* out) { return words::writeMembers(bytes, length, lines, out); },          \
-        .writeRuns = [](const std::uint8_t* bytes, std::size_t length, const LineBits* lines,      \
-                        char16_t* out) { return words::writeRuns(bytes, length, lines, out); },    \
+            [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {      \
+                return texts::writeMembers<words::WordByWord>(bytes, length, map, out);            \
+            },                                                                                     \
+        .writeRuns =                                                                               \
+            [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {      \
+                return texts::writeRuns<words::WordByWord>(bytes, length, map, out);               \
+            },                                                                                     \
         .writeRunList = [](const std::uint32_t* firsts, const std::uint32_t* lasts,                \
                            std::size_t count, char16_t* out) {                                     \
-            return words::writeRunList(firsts, lasts, count, out);                                 \
+            return texts::writeItems<words::WordByWord>(out, firsts, lasts, count);                \
         },                                                                                         \
     }
 

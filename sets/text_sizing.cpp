@@ -6,6 +6,7 @@
 #include "decimal.h"
 #include "word_kernels.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -63,7 +64,7 @@ std::size_t membersTextLengthByBands(const std::uint8_t* bytes, std::size_t leng
 
 /// Run starts and long-run ends among the numbers [from, to), to <= 8 * length.
 RunTally tallyRuns(const Kernels& k, const std::uint8_t* bytes, std::size_t length,
-                   std::uint64_t from, std::uint64_t to, LineBits* lines, RunList* runs) {
+                   std::uint64_t from, std::uint64_t to) {
     RunTally tally;
     const std::size_t words = (length + 7) / 8;
     const std::size_t whole = length / 8;
@@ -73,11 +74,9 @@ RunTally tallyRuns(const Kernels& k, const std::uint8_t* bytes, std::size_t leng
             start < from ? ~std::uint64_t{0} << (from - start) : ~std::uint64_t{0};
         const std::uint64_t high =
             start + 64 > to ? ~std::uint64_t{0} >> (start + 64 - to) : ~std::uint64_t{0};
-        const std::uint64_t word = memberWord(bytes, length, i);
-        words::tallyWord(tally, i, word, i == 0 ? 0 : memberWord(bytes, length, i - 1),
-                         i + 1 < words ? memberWord(bytes, length, i + 1) : 0, low & high, runs);
-        if (word != 0 && lines != nullptr)
-            markLine(lines, i / 8);
+        words::tallyWord(tally, memberWord(bytes, length, i),
+                         i == 0 ? 0 : memberWord(bytes, length, i - 1),
+                         i + 1 < words ? memberWord(bytes, length, i + 1) : 0, low & high);
     };
     std::size_t i = static_cast<std::size_t>(from / 64);
     const auto end = static_cast<std::size_t>((to + 63) / 64);
@@ -89,7 +88,7 @@ RunTally tallyRuns(const Kernels& k, const std::uint8_t* bytes, std::size_t leng
     if (std::endian::native == std::endian::little && bulkFrom < bulkTo) {
         for (; i < bulkFrom; ++i)
             partial(i);
-        k.tallyWords(bytes, bulkFrom, bulkTo, tally, lines, runs);
+        k.tallyWords(bytes, bulkFrom, bulkTo, tally);
         i = bulkTo;
     }
     for (; i < end; ++i)
@@ -97,39 +96,72 @@ RunTally tallyRuns(const Kernels& k, const std::uint8_t* bytes, std::size_t leng
     return tally;
 }
 
+/// Members of the whole set, writing the map.
+std::uint64_t countMapping(const Kernels& k, const std::uint8_t* bytes, std::size_t length,
+                           MemberMapSpace& map) {
+    if (map.view().bits == nullptr)
+        return k.count(bytes, length);
+    const std::size_t whole = length / 64;
+    return map.countLines(k, bytes, 0, whole) + k.count(bytes + whole * 64, length - whole * 64);
+}
+
 } // namespace
 
-std::uint64_t* lineScratch(std::size_t count) {
-    return scratch<std::uint64_t, 0>(count);
+std::uint8_t* mapScratch(std::size_t count) {
+    return scratch<std::uint8_t, 0>(count);
+}
+
+MemberMapSpace::MemberMapSpace(std::size_t length, std::size_t limit) {
+    const std::size_t lines = length / 64;
+    perLine_ = lines > limit;
+    const std::size_t count = (perLine_ ? lines / 8 : lines) + 8;
+    bits_ = count <= sizeof local_ ? local_ : mapScratch(count);
+    if (perLine_ && bits_ != nullptr)
+        std::memset(bits_, 0, count);
+}
+
+std::uint64_t MemberMapSpace::countLines(const Kernels& k, const std::uint8_t* bytes,
+                                         std::size_t from, std::size_t to) {
+    if (!perLine_)
+        return k.countLines(bytes, from, to, bits_ + from);
+    // The word map a block at a time, each line's byte of it then folded into a bit.
+    constexpr std::size_t block = 4096;
+    WordMap words[block];
+    std::uint64_t total = 0;
+    for (std::size_t start = from; start < to; start += block) {
+        const std::size_t end = std::min(to, start + block);
+        total += k.countLines(bytes, start, end, words);
+        for (std::size_t j = start; j < end; ++j)
+            bits_[j / 8] = static_cast<std::uint8_t>(bits_[j / 8] |
+                                                     (words[j - start] != 0 ? 1u : 0u) << (j % 8));
+    }
+    return total;
 }
 
 std::uint32_t* runScratch(int kind, std::size_t count) {
     return kind == 0 ? scratch<std::uint32_t, 1>(count) : scratch<std::uint32_t, 2>(count);
 }
 
-bool RunList::grow(std::uint64_t reached) {
+bool RunList::grow(std::size_t wanted) {
     // Straight to the most that is kept: the buffers are the thread's, kept from call to call.
-    const std::size_t wanted = limit_;
-    const bool fits = reached != 0 && wanted > capacity_ &&
-                      std::uint64_t{firstCount_} * capacityBits_ / reached <= limit_;
-    std::uint32_t* const firsts = fits ? runScratch(0, wanted) : nullptr;
-    std::uint32_t* const lasts = firsts != nullptr ? runScratch(1, wanted) : nullptr;
+    std::uint32_t* const firsts = wanted <= limit_ ? runScratch(0, limit_) : nullptr;
+    std::uint32_t* const lasts = firsts != nullptr ? runScratch(1, limit_) : nullptr;
     if (lasts == nullptr) {
         kept_ = false;
-        firstCount_ = lastCount_ = capacity_ = 0;
+        count_ = capacity_ = 0;
         return false;
     }
-    std::copy_n(firsts_, firstCount_, firsts);
-    std::copy_n(lasts_, lastCount_, lasts);
+    std::copy_n(firsts_, count_, firsts);
+    std::copy_n(lasts_, count_, lasts);
     firsts_ = firsts;
     lasts_ = lasts;
-    capacity_ = wanted;
+    capacity_ = limit_;
     return true;
 }
 
-std::size_t membersTextLengthMarking(const Kernels& k, const std::uint8_t* bytes,
-                                     std::size_t length, LineBits* lines) {
-    if (lines == nullptr) {
+std::size_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
+                                     std::size_t length, MemberMapSpace& map) {
+    if (map.view().bits == nullptr) {
         std::size_t countedBytes = 0;
         std::uint64_t countedMembers = 0; // members in the first countedBytes bytes
         return membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
@@ -142,62 +174,48 @@ std::size_t membersTextLengthMarking(const Kernels& k, const std::uint8_t* bytes
     std::uint64_t countedMembers = 0; // members in the first countedLines lines
     return membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
         const std::size_t line = whole / 64;
-        countedMembers += k.countLines(bytes, countedLines, line, lines);
+        countedMembers += map.countLines(k, bytes, countedLines, line);
         countedLines = line;
         return countedMembers + k.count(bytes + line * 64, whole - line * 64);
     });
 }
 
-std::size_t constructorTextLengthMarking(const Kernels& k, const std::uint8_t* bytes,
-                                         std::size_t length, LineBits* lines, RunList* runs) {
-    {
-        // Few runs: one walk over them costs less than counting every word. The walk gives up
-        // after a handful.
-        constexpr std::uint64_t walkedRuns = 64;
+std::size_t constructorTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
+                                         std::size_t length, MemberMapSpace& map, RunList& runs) {
+    const std::uint64_t capacity = std::uint64_t{length} * 8;
+    const std::uint64_t members = countMapping(k, bytes, length, map);
+    if (members > capacity / 16) {
+        // Dense: counted per band of equal decimal length with popcounts, without visiting the
+        // runs. A run costs its first number and a comma, a run of two or more also ".." and its
+        // last number.
+        runs.giveUp();
         std::uint64_t chars = 2; // the brackets
         std::uint64_t items = 0;
-        forEachRun(bytes, length, [&](std::uint64_t first, std::uint64_t last) {
-            ++items;
-            chars += decimalDigits(static_cast<std::uint32_t>(first));
-            if (last != first)
-                chars += 2 + decimalDigits(static_cast<std::uint32_t>(last));
-            if (lines != nullptr)
-                markLine(lines, static_cast<std::size_t>(first / 512));
-            if (runs != nullptr)
-                runs->addRun(first, last);
-            return items < walkedRuns;
-        });
-        if (items < walkedRuns)
-            return static_cast<std::size_t>(items > 1 ? chars + items - 1 : chars); // commas
-        if (runs != nullptr)
-            runs->clear(); // met again by the count below
+        std::uint64_t bandStart = 0;
+        std::uint64_t bandEnd = 10;
+        for (unsigned digits = 1; bandStart < capacity; ++digits, bandEnd *= 10) {
+            const std::uint64_t end = std::min(bandEnd, capacity);
+            const RunTally tally = tallyRuns(k, bytes, length, bandStart, end);
+            chars += tally.starts * (digits + 1) + tally.longEnds * (digits + 2);
+            items += tally.starts;
+            bandStart = end;
+        }
+        return static_cast<std::size_t>(items == 0 ? chars : chars - 1); // no comma after the last
     }
-    // Per band of equal decimal length: a run costs its first number and a comma, a run of two
-    // or more also ".." and its last number. Counted with popcounts, without visiting runs.
-    const std::uint64_t capacity = std::uint64_t{length} * 8;
-    std::uint64_t chars = 2; // the brackets
     std::uint64_t items = 0;
-    std::uint64_t bandStart = 0;
-    std::uint64_t bandEnd = 10;
-    for (unsigned digits = 1; bandStart < capacity; ++digits, bandEnd *= 10) {
-        const std::uint64_t end = std::min(bandEnd, capacity);
-        const RunTally tally = tallyRuns(k, bytes, length, bandStart, end, lines, runs);
-        chars += tally.starts * (digits + 1) + tally.longEnds * (digits + 2);
-        items += tally.starts;
-        bandStart = end;
-    }
-    return static_cast<std::size_t>(items == 0 ? chars : chars - 1); // no comma after the last
+    const std::uint64_t chars = k.measureRuns(bytes, length, map.view(), runs, items);
+    return static_cast<std::size_t>(2 + (items == 0 ? chars : chars - 1));
 }
 
 std::size_t membersTextLength(const std::uint8_t* bytes, std::size_t length) {
-    LineMap lines(length);
-    return membersTextLengthMarking(kernels(), bytes, length, lines.get());
+    MemberMapSpace map(length);
+    return membersTextLengthMapping(kernels(), bytes, length, map);
 }
 
 std::size_t constructorTextLength(const std::uint8_t* bytes, std::size_t length) {
-    LineMap lines(length);
+    MemberMapSpace map(length);
     RunList runs(length);
-    return constructorTextLengthMarking(kernels(), bytes, length, lines.get(), &runs);
+    return constructorTextLengthMapping(kernels(), bytes, length, map, runs);
 }
 
 } // namespace Omniums::detail

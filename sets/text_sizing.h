@@ -1,4 +1,4 @@
-// The texts' sizing passes and what they leave for the writing walk: a map of the lines that
+// The texts' sizing passes and what they leave for the writing walk: a map of the words that
 // hold members, and the runs themselves while they are few.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace Omniums::detail {
@@ -16,114 +17,100 @@ namespace Omniums::detail {
 /// Memory of the calling thread for one kind of working data of the texts, kept from call to
 /// call at the largest size asked for: fresh pages cost the kernel a fault each, which for a set
 /// of few runs costs more than the rest of the writing. Null where it cannot be had.
-std::uint64_t* lineScratch(std::size_t count);
+std::uint8_t* mapScratch(std::size_t count);
 std::uint32_t* runScratch(int kind, std::size_t count);
 
-/// A map of a set's 64-byte lines (LineBits), zeroed. Small maps live on the stack, large ones
-/// in the thread's scratch memory; get() is null when that cannot be had.
-class LineMap {
+/// The map of a set's words with members that a sizing pass writes for the writing walk: a word
+/// map, or a bit for each line where the word map would be larger than wordMapLimit. A small map
+/// lives on the stack, a large one in the thread's scratch memory; none where that cannot be had.
+class MemberMapSpace {
 public:
-    explicit LineMap(std::size_t length) {
-        const std::size_t count = ((length + 7) / 8 + 511) / 512;
-        if (count <= std::size(local_)) {
-            std::fill_n(local_, count, LineBits{0});
-            words_ = local_;
-        } else {
-            words_ = lineScratch(count);
-            if (words_ != nullptr)
-                std::fill_n(words_, count, LineBits{0});
-        }
-    }
-    LineMap(const LineMap&) = delete;
-    LineMap& operator=(const LineMap&) = delete;
+    /// Bytes of the largest word map: one for each 64 bytes of a set of 64 MiB.
+    static constexpr std::size_t wordMapLimit = std::size_t{1} << 20;
 
-    LineBits* get() const { return words_; }
+    explicit MemberMapSpace(std::size_t length, std::size_t limit = wordMapLimit);
+    MemberMapSpace(const MemberMapSpace&) = delete;
+    MemberMapSpace& operator=(const MemberMapSpace&) = delete;
+
+    MemberMap view() const { return {bits_, perLine_}; }
+
+    /// Members of the whole lines [from, to); maps their words or lines.
+    std::uint64_t countLines(const Kernels& k, const std::uint8_t* bytes, std::size_t from,
+                             std::size_t to);
 
 private:
-    LineBits local_[32]; // sets up to 128 KiB
-    LineBits* words_ = nullptr;
+    std::uint8_t local_[512]; // word maps of sets up to 32 KiB
+    std::uint8_t* bits_ = nullptr;
+    bool perLine_ = false;
 };
 
-OMNIUMS_ALWAYS_INLINE void markLine(LineBits* lines, std::size_t line) {
-    lines[line / 64] |= LineBits{1} << (line % 64);
+/// Bits 64 q to 64 q + 63 of a map: words (or lines) 64 q to 64 q + 63 of the set.
+OMNIUMS_ALWAYS_INLINE std::uint64_t mapBits(const std::uint8_t* bits, std::size_t q) {
+    std::uint64_t word = loadWord(bits + q * 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
 }
 
-/// The runs that the constructor text's sizing pass meets, kept while they fit in a small
-/// buffer, so that the writing walk need not read the set again: where few runs lie far apart,
-/// that read would cost a trip to memory for each. Their first members in firsts(), their last in
-/// lasts(), ascending.
+/// The runs that the constructor text's sizing pass meets, kept while they are few beside the set,
+/// so that the writing walk need not read the set again: where few runs lie far apart, that read
+/// would cost a trip to memory for each. Their first members in firsts(), their last in lasts(),
+/// ascending.
 class RunList {
 public:
-    /// For a set of length bytes: runs far apart are kept, a dense set's runs are given up early.
     explicit RunList(std::size_t length)
-        : capacityBits_(std::uint64_t{length} * 8),
-          limit_(std::clamp<std::size_t>(length / 64, std::size(localFirsts_), maxRuns)) {}
+        : limit_(std::clamp<std::size_t>(length / 64, std::size(localFirsts_), maxRuns)) {}
     RunList(const RunList&) = delete;
     RunList& operator=(const RunList&) = delete;
 
     /// Whether every run met so far is kept.
     bool kept() const { return kept_; }
-    std::size_t size() const { return firstCount_; }
+    std::size_t size() const { return count_; }
     const std::uint32_t* firsts() const { return firsts_; }
     const std::uint32_t* lasts() const { return lasts_; }
 
-    /// Keeps the runs that start and end at the bits of starts and ends, in the word of numbers
-    /// from base.
-    OMNIUMS_ALWAYS_INLINE void add(std::uint64_t base, std::uint64_t starts, std::uint64_t ends) {
-        if (!kept_)
+    /// Keeps count more runs, while the runs fit.
+    OMNIUMS_ALWAYS_INLINE void append(const std::uint32_t* firsts, const std::uint32_t* lasts,
+                                      std::size_t count) {
+        if (!kept_ || (count_ + count > capacity_ && !grow(count_ + count)))
             return;
-        if (capacity_ - std::max(firstCount_, lastCount_) < 64 && !grow(base))
-            return;
-        for (; starts != 0; starts &= starts - 1)
-            firsts_[firstCount_++] =
-                static_cast<std::uint32_t>(base + static_cast<unsigned>(std::countr_zero(starts)));
-        for (; ends != 0; ends &= ends - 1)
-            lasts_[lastCount_++] =
-                static_cast<std::uint32_t>(base + static_cast<unsigned>(std::countr_zero(ends)));
+        std::memcpy(firsts_ + count_, firsts, count * sizeof *firsts);
+        std::memcpy(lasts_ + count_, lasts, count * sizeof *lasts);
+        count_ += count;
     }
 
-    OMNIUMS_ALWAYS_INLINE void addRun(std::uint64_t first, std::uint64_t last) {
-        if (!kept_)
-            return;
-        if (capacity_ == firstCount_ && !grow(first))
-            return;
-        firsts_[firstCount_++] = static_cast<std::uint32_t>(first);
-        lasts_[lastCount_++] = static_cast<std::uint32_t>(last);
+    /// Keeps no runs from now on.
+    void giveUp() {
+        kept_ = false;
+        count_ = 0;
     }
-
-    /// Forgets the runs kept, to meet them again from the start.
-    void clear() { firstCount_ = lastCount_ = 0; }
 
 private:
     /// Runs kept at most: two buffers of 512 KiB, small beside the set and the text (and each below
     /// the sizes that are weighed before they are allocated).
     static constexpr std::size_t maxRuns = std::size_t{1} << 17;
 
-    /// More room, where the runs met below the number reached, spread over the whole set, would
-    /// still fit; otherwise the runs are given up.
-    bool grow(std::uint64_t reached);
+    /// Room for wanted runs, if the list may hold them; otherwise the runs are given up.
+    bool grow(std::size_t wanted);
 
     std::uint32_t localFirsts_[128];
     std::uint32_t localLasts_[128];
     std::uint32_t* firsts_ = localFirsts_;
     std::uint32_t* lasts_ = localLasts_;
     std::size_t capacity_ = std::size(localFirsts_);
-    std::size_t firstCount_ = 0;
-    std::size_t lastCount_ = 0;
-    std::uint64_t capacityBits_;
+    std::size_t count_ = 0;
     std::size_t limit_;
     bool kept_ = true;
 };
 
-/// The member list's exact length, marking in lines (where given) every whole line of the set
-/// that holds a member.
-std::size_t membersTextLengthMarking(const Kernels& k, const std::uint8_t* bytes,
-                                     std::size_t length, LineBits* lines);
+/// The member list's exact length, writing the map.
+std::size_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
+                                     std::size_t length, MemberMapSpace& map);
 
-/// The constructor text's exact length, brackets included, marking in lines (where given) at
-/// least every line where a run starts, and keeping the runs in runs (where given) while they fit
-/// there.
-std::size_t constructorTextLengthMarking(const Kernels& k, const std::uint8_t* bytes,
-                                         std::size_t length, LineBits* lines, RunList* runs);
+/// The constructor text's exact length, brackets included, keeping the runs in runs while they
+/// fit there. Writes the map; where the set is so dense that the runs are counted instead of met,
+/// they are not kept.
+std::size_t constructorTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
+                                         std::size_t length, MemberMapSpace& map, RunList& runs);
 
 } // namespace Omniums::detail

@@ -1,9 +1,9 @@
 // The member list and the set-constructor text.
 //
 // Both texts are sized exactly before they are written (text_sizing.cpp), then filled in one walk
-// over the members or runs (the kernels' writers). The sizing pass also marks the set's 64-byte
-// lines that hold members, so that the writing walk reads only those; the constructor text's
-// sizing pass also keeps the runs while they are few, and then the set is not read again.
+// over the members or runs (the kernels' writers). The sizing pass also maps the set's words that
+// hold members, so that the writing walk reads only those; the constructor text's sizing pass also
+// keeps the runs while they are few, and then the set is not read again.
 #include "Omniums.h"
 #include "bit_walks.h"
 #include "decimal.h"
@@ -21,9 +21,9 @@ namespace {
 /// Texts shorter than this are written by the plain number writer.
 constexpr std::size_t shortText = 256;
 
-/// Whether the writing walk goes by the map of lines: not where the text is long beside the set,
-/// for then nearly every line holds members and the plain walk reads them with fewer tests.
-bool walkByLines(std::size_t textLength, std::size_t setLength) {
+/// Whether the writing walk goes by the word map: not where the text is long beside the set, for
+/// then nearly every word holds members and the plain walk reads them with fewer steps.
+bool walkByMap(std::size_t textLength, std::size_t setLength) {
     return textLength / 2 < setLength;
 }
 
@@ -37,8 +37,8 @@ void OmniumMembersText(const TarrSet& S, std::u16string& text) {
         throw OverflowError();
     }
     const detail::Kernels& k = detail::kernels();
-    detail::LineMap lines(S.size());
-    const std::size_t length = detail::membersTextLengthMarking(k, S.data(), S.size(), lines.get());
+    detail::MemberMapSpace map(S.size());
+    const std::size_t length = detail::membersTextLengthMapping(k, S.data(), S.size(), map);
     if (length < shortText) {
         // Few numbers: written one by one, exactly, without the word writer's setup.
         text.clear();
@@ -64,8 +64,9 @@ void OmniumMembersText(const TarrSet& S, std::u16string& text) {
         std::u16string().swap(text); // no copy of the old buffer on growth
     }
     text.resize(room); // the old units are overwritten, not cleared first
-    char16_t* const end = k.writeMembers(
-        S.data(), S.size(), walkByLines(length, S.size()) ? lines.get() : nullptr, text.data());
+    char16_t* const end =
+        k.writeMembers(S.data(), S.size(),
+                       walkByMap(length, S.size()) ? map.view() : detail::MemberMap{}, text.data());
     assert(end == text.data() + length + 2);
     (void)end;
     text.resize(length);
@@ -75,10 +76,10 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
     if (S.size() > detail::maxCapacityBytes)
         throw OverflowError();
     const detail::Kernels& k = detail::kernels();
-    detail::LineMap lines(S.size());
+    detail::MemberMapSpace map(S.size());
     detail::RunList runs(S.size());
     const std::size_t length =
-        detail::constructorTextLengthMarking(k, S.data(), S.size(), lines.get(), &runs);
+        detail::constructorTextLengthMapping(k, S.data(), S.size(), map, runs);
     // Numbers are written with slack past their ends, cut off at the end.
     const std::size_t room = length + detail::decimalSlack;
     if (room > text.capacity())
@@ -115,7 +116,7 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
             out = k.writeRunList(runs.firsts(), runs.lasts(), runs.size(), out);
         else
             out = k.writeRuns(S.data(), S.size(),
-                              walkByLines(length, S.size()) ? lines.get() : nullptr, out);
+                              walkByMap(length, S.size()) ? map.view() : detail::MemberMap{}, out);
         if (out[-1] == u',')
             out[-1] = u']'; // in place of the comma after the last item
         else

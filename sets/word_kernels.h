@@ -8,6 +8,7 @@
 #include "detail.h"
 #include "kernels.h"
 #include "text_sizing.h"
+#include "text_writers.h"
 
 #include <bit>
 #include <cstddef>
@@ -110,11 +111,10 @@ OMNIUMS_ALWAYS_INLINE bool allZero(const std::uint8_t* bytes, std::size_t count)
 
 // ---- The texts' sizing passes ----------------------------------------------------------------
 
-/// Members of the whole lines [from, to); each line that holds one is marked.
+/// Members of the whole lines [from, to); writes their bytes of a word map from map on.
 OMNIUMS_ALWAYS_INLINE std::uint64_t countLines(const std::uint8_t* bytes, std::size_t from,
-                                               std::size_t to, LineBits* lines) {
+                                               std::size_t to, WordMap* map) {
     std::uint64_t total = 0;
-    LineBits marks = 0;
     for (std::size_t j = from; j < to; ++j) {
         const std::uint8_t* at = bytes + j * 64;
         std::uint64_t w[8];
@@ -123,130 +123,45 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t countLines(const std::uint8_t* bytes, std::s
         // Summed as a tree, so that only one addition a line waits for the one before.
         total += ((bitsOf(w[0]) + bitsOf(w[1])) + (bitsOf(w[2]) + bitsOf(w[3]))) +
                  ((bitsOf(w[4]) + bitsOf(w[5])) + (bitsOf(w[6]) + bitsOf(w[7])));
-        const std::uint64_t any = (w[0] | w[1]) | (w[2] | w[3]) | (w[4] | w[5]) | (w[6] | w[7]);
-        marks |= LineBits{any != 0} << (j % 64);
-        if (j % 64 == 63) {
-            lines[j / 64] |= marks;
-            marks = 0;
-        }
+        unsigned held = 0;
+        for (unsigned k = 0; k < 8; ++k)
+            held |= unsigned{w[k] != 0} << k;
+        map[j - from] = static_cast<WordMap>(held);
     }
-    if (marks != 0)
-        lines[(to - 1) / 64] |= marks;
     return total;
 }
 
-/// Counts the starts and long-run ends among the bits of mask in word i, given the words
-/// before and after it; keeps its runs in runs while that keeps them.
-OMNIUMS_ALWAYS_INLINE void tallyWord(RunTally& tally, std::size_t i, std::uint64_t word,
-                                     std::uint64_t before, std::uint64_t after, std::uint64_t mask,
-                                     RunList* runs) {
+/// Counts the starts and long-run ends among the bits of mask in word, given the words before
+/// and after it.
+OMNIUMS_ALWAYS_INLINE void tallyWord(RunTally& tally, std::uint64_t word, std::uint64_t before,
+                                     std::uint64_t after, std::uint64_t mask) {
     const std::uint64_t previous = (word << 1) | (before >> 63); // bit k: member k - 1
     const std::uint64_t next = (word >> 1) | (after << 63);      // bit k: member k + 1
     tally.starts += bitsOf(word & ~previous & mask);
     tally.longEnds += bitsOf(word & previous & ~next & mask);
-    if (runs != nullptr && runs->kept())
-        runs->add(std::uint64_t{i} * 64, word & ~previous & mask, word & ~next & mask);
 }
 
 /// Kernels::tallyWords a word at a time.
 OMNIUMS_ALWAYS_INLINE void tallyWords(const std::uint8_t* bytes, std::size_t from, std::size_t to,
-                                      RunTally& tally, LineBits* lines, RunList* runs) {
+                                      RunTally& tally) {
     std::uint64_t before = loadWord(bytes + (from - 1) * 8);
     for (std::size_t i = from; i < to; ++i) {
         const std::uint64_t word = loadWord(bytes + i * 8);
-        if (word != 0) { // empty words add nothing; most are empty in a sparse set
-            tallyWord(tally, i, word, before, loadWord(bytes + (i + 1) * 8), ~std::uint64_t{0},
-                      runs);
-            if (lines != nullptr)
-                markLine(lines, i / 8);
-        }
+        tallyWord(tally, word, before, loadWord(bytes + (i + 1) * 8), ~std::uint64_t{0});
         before = word;
     }
 }
 
 // ---- The texts' writers ------------------------------------------------------------------------
 
-/// Writes the member list's items for the members of source.
-template <class Words>
-OMNIUMS_ALWAYS_INLINE char16_t* writeMembersIn(Words& source, char16_t* out) {
-    if constexpr (std::endian::native != std::endian::little) {
-        forEachMemberIn(source, [&out](std::uint64_t n) {
-            out = writeDecimal(out, static_cast<std::uint32_t>(n));
-            *out++ = u',';
-            *out++ = u' ';
-        });
-        return out;
-    } else {
-        // Members ascend, mostly in small steps: while only the last digit changes, the words
-        // of the last number are reused with that digit raised.
-        DecimalWords number(0);
-        std::uint32_t last = 0;
-        std::uint32_t lastDigit = 10; // none yet: the first member is converted
-        unsigned shift = 0;
-        forEachMemberIn(source, [&](std::uint64_t member) {
-            const auto n = static_cast<std::uint32_t>(member);
-            const std::uint32_t step = n - last;
-            if (step < 10 - lastDigit) {
-                lastDigit += step;
-                number.last += std::uint64_t{step} << shift;
-            } else {
-                number = DecimalWords(n);
-                shift = number.lastShift();
-                lastDigit = static_cast<std::uint32_t>(((number.last >> shift) & 0xFFFF) - u'0');
-            }
-            last = n;
-            out = number.store(out);
-            const std::uint32_t separator = u',' | std::uint32_t{u' '} << 16;
-            std::memcpy(out, &separator, sizeof separator);
-            out += 2;
-        });
-        return out;
-    }
-}
+/// The way of the texts' writers for the word loops: numbers written one by one.
+struct WordByWord {
+    static constexpr std::size_t batch = 1;
 
-OMNIUMS_ALWAYS_INLINE char16_t* writeMembers(const std::uint8_t* bytes, std::size_t length,
-                                             const LineBits* lines, char16_t* out) {
-    if (lines != nullptr) {
-        MarkedWords source(bytes, length, lines);
-        return writeMembersIn(source, out);
+    OMNIUMS_ALWAYS_INLINE static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers,
+                                                      unsigned, texts::Separator separator) {
+        return texts::writeOne(out, numbers[0], separator);
     }
-    BlockWords source(bytes, length);
-    return writeMembersIn(source, out);
-}
-
-/// Writes one item of the constructor text and the comma after it.
-OMNIUMS_ALWAYS_INLINE char16_t* writeRun(char16_t* out, std::uint64_t first, std::uint64_t last) {
-    out = writeDecimalWide(out, static_cast<std::uint32_t>(first));
-    if (last != first) {
-        const std::uint32_t dots = u'.' | std::uint32_t{u'.'} << 16;
-        std::memcpy(out, &dots, sizeof dots);
-        out = writeDecimalWide(out + 2, static_cast<std::uint32_t>(last));
-    }
-    *out++ = u',';
-    return out;
-}
-
-OMNIUMS_ALWAYS_INLINE char16_t* writeRuns(const std::uint8_t* bytes, std::size_t length,
-                                          const LineBits* lines, char16_t* out) {
-    const auto write = [&out](std::uint64_t first, std::uint64_t last) {
-        out = writeRun(out, first, last);
-    };
-    if (lines != nullptr) {
-        MarkedWords source(bytes, length, lines);
-        forEachRunIn(source, bytes, length, write);
-    } else {
-        BlockWords source(bytes, length);
-        forEachRunIn(source, bytes, length, write);
-    }
-    return out;
-}
-
-OMNIUMS_ALWAYS_INLINE char16_t* writeRunList(const std::uint32_t* firsts,
-                                             const std::uint32_t* lasts, std::size_t count,
-                                             char16_t* out) {
-    for (std::size_t k = 0; k < count; ++k)
-        out = writeRun(out, firsts[k], lasts[k]);
-    return out;
-}
+};
 
 } // namespace Omniums::detail::words

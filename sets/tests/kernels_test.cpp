@@ -3,6 +3,7 @@
 #include "instructions.h"
 #include "kernels.h"
 #include "paths.h"
+#include "text_sizing.h"
 
 #include <bit>
 #include <cstdlib>
@@ -143,26 +144,80 @@ TEST_P(Kernels, SameAndAllZeroSeeOneBitAnywhere) {
     }
 }
 
-TEST_P(Kernels, CountLinesCountsAndMarksEveryLineWithAMember) {
-    // 300 lines, about one in three holding a member, the rest empty; every span of them.
+TEST_P(Kernels, CountLinesCountsAndMapsEveryWordWithAMember) {
+    // 300 lines, about one in three holding a member or two, the rest empty; every span of them.
     std::vector<std::uint8_t> bytes(300 * 64, 0);
     std::mt19937_64 rng(5);
     for (std::size_t line = 0; line < 300; ++line)
-        if (rng() % 3 == 0)
-            bytes[line * 64 + rng() % 64] = static_cast<std::uint8_t>(1u << (rng() % 8));
-    const auto lineHolds = [&](std::size_t line) {
-        return bitsIn(bytes.data() + line * 64, 64) != 0;
-    };
+        for (int k = 0; k < 2; ++k)
+            if (rng() % 3 == 0)
+                bytes[line * 64 + rng() % 64] |= static_cast<std::uint8_t>(1u << (rng() % 8));
     for (const std::size_t from : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 63u, 64u, 65u}) {
         for (std::size_t to = from; to <= 300; to += to < from + 40 ? 1 : 13) {
-            std::vector<detail::LineBits> lines(5, 0);
-            ASSERT_EQ(kernels().countLines(bytes.data(), from, to, lines.data()),
+            std::vector<detail::WordMap> map(300, 0xA5); // bytes outside [from, to) stay
+            ASSERT_EQ(kernels().countLines(bytes.data(), from, to, map.data() + from),
                       bitsIn(bytes.data() + from * 64, (to - from) * 64))
                 << from << ' ' << to;
-            for (std::size_t line = 0; line < 300; ++line)
-                ASSERT_EQ((lines[line / 64] >> (line % 64)) & 1,
-                          line >= from && line < to && lineHolds(line) ? 1u : 0u)
-                    << from << ' ' << to << " line " << line;
+            for (std::size_t line = 0; line < 300; ++line) {
+                unsigned held = 0xA5;
+                if (line >= from && line < to) {
+                    held = 0;
+                    for (unsigned k = 0; k < 8; ++k)
+                        held |= (bitsIn(bytes.data() + line * 64 + 8 * k, 8) != 0 ? 1u : 0u) << k;
+                }
+                ASSERT_EQ(map[line], held) << from << ' ' << to << " line " << line;
+            }
+        }
+    }
+}
+
+TEST_P(Kernels, TextWalksReadTheSameMembersWhateverTheMap) {
+    // A map of words, a map of lines (that of the largest sets), and none: the writers of both
+    // texts must meet the same members, with whole lines, a partial last line and a tail.
+    std::mt19937_64 rng(9);
+    for (const std::size_t length : {std::size_t{0}, std::size_t{70}, std::size_t{4099}}) {
+        for (const unsigned oneIn : {3u, 200u, 2000u}) {
+            std::vector<std::uint8_t> bytes(length, 0);
+            for (std::size_t n = 0; n < length * 8; ++n)
+                if (rng() % oneIn == 0)
+                    bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
+            for (std::size_t n = 5000; n < 5300 && n < length * 8; ++n) // a run across lines
+                bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
+            std::u16string members, constructor;
+            OmniumMembersText(bytes.empty() ? TarrSet{0} : TarrSet(bytes.begin(), bytes.end()),
+                              members);
+            OmniumToConstructor(TarrSet(bytes.begin(), bytes.end()), constructor);
+            for (const std::size_t limit : {detail::MemberMapSpace::wordMapLimit, std::size_t{0}}) {
+                for (const bool withMap : {true, false}) {
+                    detail::MemberMapSpace space(length, limit);
+                    std::vector<char16_t> out(members.size() + constructor.size() + 64);
+                    const auto length1 =
+                        detail::membersTextLengthMapping(kernels(), bytes.data(), length, space);
+                    const detail::MemberMap map = withMap ? space.view() : detail::MemberMap{};
+                    char16_t* end = kernels().writeMembers(bytes.data(), length, map, out.data());
+                    const std::string where =
+                        std::to_string(length) + " one in " + std::to_string(oneIn) +
+                        (limit == 0 ? " lines" : " words") + (withMap ? "" : " without a map");
+                    EXPECT_EQ(length1, members.size()) << where;
+                    if (length1 != 0) {
+                        ASSERT_EQ(end - out.data(), static_cast<std::ptrdiff_t>(length1 + 2))
+                            << where;
+                        EXPECT_EQ(std::u16string(out.data(), length1), members) << where;
+                    }
+                    detail::RunList runs(length);
+                    const auto length2 = detail::constructorTextLengthMapping(
+                        kernels(), bytes.data(), length, space, runs);
+                    EXPECT_EQ(length2, constructor.size()) << where;
+                    end = kernels().writeRuns(bytes.data(), length, map, out.data());
+                    // The items, each with its comma, make the text between the brackets.
+                    std::u16string text = u"[";
+                    text.append(out.data(), end);
+                    if (text.back() == u',')
+                        text.pop_back();
+                    text += u']';
+                    EXPECT_EQ(text, constructor) << where;
+                }
+            }
         }
     }
 }
