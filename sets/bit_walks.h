@@ -28,6 +28,21 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t memberWord(const std::uint8_t* bytes, std::s
     return word;
 }
 
+/// Word w of the set's whole words as its members see it.
+OMNIUMS_ALWAYS_INLINE std::uint64_t wholeWord(const std::uint8_t* bytes, std::size_t w) {
+    std::uint64_t word = loadWord(bytes + w * 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+/// Whether a run of members starts or ends in word, or at its first bit after word before it:
+/// word is neither empty nor full, or its first bit differs from before's last. That is, unless
+/// every bit of word is before's last bit.
+OMNIUMS_ALWAYS_INLINE bool holdsRunEdge(std::uint64_t before, std::uint64_t word) {
+    return word != 0 - (before >> 63);
+}
+
 /// The place of the lowest member of a word that holds one.
 OMNIUMS_ALWAYS_INLINE unsigned lowest(std::uint64_t word) {
     return static_cast<unsigned>(std::countr_zero(word));

@@ -22,9 +22,9 @@ struct RunTally {
 /// j for word 8 j + k. The texts' sizing passes write it.
 using WordMap = std::uint8_t;
 
-/// Which words of a set hold members, as the texts' writing walks read them: a word map; or, for a
-/// set so large that its word map would not be small, a bit for each line (bit j % 8 of byte j / 8
-/// for line j), whose words are tested when it is read. Without bits, every word is read.
+/// The words of a set with members, for the member list's writing walk: a word map; or, for a
+/// set so large that its word map would not be small, a bit for each line (bit j % 8 of byte
+/// j / 8 for line j), whose words are tested when it is read. Without bits, every word is read.
 struct MemberMap {
     const std::uint8_t* bits = nullptr;
     bool perLine = false;
@@ -52,25 +52,27 @@ struct Kernels {
     /// at map.
     std::uint64_t (*countLines)(const std::uint8_t* bytes, std::size_t from, std::size_t to,
                                 WordMap* map);
+    /// Writes the bytes of the whole lines [from, to) of a map of the words where a run starts or
+    /// ends (holdsRunEdge), that of line from at map.
+    void (*markRunEdges)(const std::uint8_t* bytes, std::size_t from, std::size_t to, WordMap* map);
     /// Adds to tally the run starts and long-run ends in the words [from, to), both neighbours
     /// of each being whole words of the set.
     void (*tallyWords)(const std::uint8_t* bytes, std::size_t from, std::size_t to,
                        RunTally& tally);
-    /// The characters of the constructor text's items, a comma after each, and their number in
-    /// items; keeps the runs in runs while it keeps them. Reads the words that the map holds to
-    /// have members.
-    std::uint64_t (*measureRuns)(const std::uint8_t* bytes, std::size_t length, MemberMap map,
-                                 RunList& runs, std::uint64_t& items);
+    /// Walks the runs for the constructor text: the characters of its items, a comma after each,
+    /// in chars and their number in items; keeps the runs in runs while it keeps them. Gives up,
+    /// returning false, where the runs are so many that counting them per word costs less (more
+    /// than one for each 32 numbers walked).
+    bool (*measureRuns)(const std::uint8_t* bytes, std::size_t length, RunList& runs,
+                        std::uint64_t& chars, std::uint64_t& items);
 
     // ---- The texts' writers ----
     // Each writes at out and returns the end; up to decimalSlack units past it may be written.
-    // Only the words that the map holds to have members are read.
-    /// Every member followed by ", ".
+    /// Every member followed by ", "; only the words that the map holds to have members are read.
     char16_t* (*writeMembers)(const std::uint8_t* bytes, std::size_t length, MemberMap map,
                               char16_t* out);
     /// Every run as "first,", or "first..last," for two or more members.
-    char16_t* (*writeRuns)(const std::uint8_t* bytes, std::size_t length, MemberMap map,
-                           char16_t* out);
+    char16_t* (*writeRuns)(const std::uint8_t* bytes, std::size_t length, char16_t* out);
     /// The same for runs already found.
     char16_t* (*writeRunList)(const std::uint32_t* firsts, const std::uint32_t* lasts,
                               std::size_t count, char16_t* out);

@@ -5,6 +5,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include "target.h"
 
+#include <algorithm>
 #include <immintrin.h>
 
 OMNIUMS_TARGET_BEGIN("avx2,bmi,popcnt")
@@ -115,31 +116,33 @@ struct FirstOnly {
     static std::uint64_t of(std::uint64_t a, std::uint64_t b) { return a & ~b; }
 };
 
-/// r := Op(a, b), four vectors a step. A result larger than the last-level cache is stored past
-/// the cache: it would only push the operands out.
+/// r := Op(a, b), four vectors a step, stored whole into r's lines (a store across two lines
+/// costs both). A result larger than the last-level cache is stored past the cache: it would only
+/// push the operands out.
 template <class Op>
 void combine(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* r, std::size_t count) {
     const auto scalar = [](std::uint64_t x, std::uint64_t y) { return Op::of(x, y); };
-    std::size_t i = 0;
-    if (count >= lastLevelCacheBytes()) {
-        i = (width - reinterpret_cast<std::uintptr_t>(r) % width) % width;
-        words::combine(a, b, r, i, scalar);
+    std::size_t i = std::min(count, (width - reinterpret_cast<std::uintptr_t>(r) % width) % width);
+    words::combine(a, b, r, i, scalar);
+    const auto step = [&](auto store) {
         for (; i + 4 * width <= count; i += 4 * width)
             for (std::size_t k = 0; k < 4; ++k) {
                 const std::size_t at = i + k * width;
-                _mm256_stream_si256(reinterpret_cast<Vector*>(r + at),
-                                    Op::of(load(a + at), load(b + at)));
+                store(at, Op::of(load(a + at), load(b + at)));
             }
+        for (; i + width <= count; i += width)
+            store(i, Op::of(load(a + i), load(b + i)));
+    };
+    if (count >= lastLevelCacheBytes()) {
+        step([r](std::size_t at, Vector v) {
+            _mm256_stream_si256(reinterpret_cast<Vector*>(r + at), v);
+        });
         _mm_sfence();
+    } else {
+        step([r](std::size_t at, Vector v) {
+            _mm256_store_si256(reinterpret_cast<Vector*>(r + at), v);
+        });
     }
-    for (; i + 4 * width <= count; i += 4 * width)
-        for (std::size_t k = 0; k < 4; ++k) {
-            const std::size_t at = i + k * width;
-            _mm256_storeu_si256(reinterpret_cast<Vector*>(r + at),
-                                Op::of(load(a + at), load(b + at)));
-        }
-    for (; i + width <= count; i += width)
-        _mm256_storeu_si256(reinterpret_cast<Vector*>(r + i), Op::of(load(a + i), load(b + i)));
     words::combine(a + i, b + i, r + i, count - i, scalar);
 }
 
@@ -187,6 +190,25 @@ std::uint64_t countLines(const std::uint8_t* bytes, std::size_t from, std::size_
         }
     }
     return sum.total() + words::countLines(bytes, j, to, map + (j - from));
+}
+
+/// A line a step, each word beside the word before it.
+void markRunEdges(const std::uint8_t* bytes, std::size_t from, std::size_t to, WordMap* map) {
+    std::size_t j = from;
+    if (j == 0 && to > 0) { // no word stands before the set's first
+        words::markRunEdges(bytes, 0, 1, map);
+        j = 1;
+    }
+    // Words without an edge, a bit for each: those whose every bit is the last of the word before.
+    const auto calm = [](const std::uint8_t* at) {
+        const Vector lastBits = _mm256_cmpgt_epi64(_mm256_setzero_si256(), load(at - 8));
+        return static_cast<unsigned>(
+            _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(load(at), lastBits))));
+    };
+    for (; j < to; ++j) {
+        const std::uint8_t* at = bytes + j * 64;
+        map[j - from] = static_cast<WordMap>(~(calm(at) | calm(at + width) << 4));
+    }
 }
 
 // ---- The texts' numbers ---------------------------------------------------------------------
@@ -239,9 +261,15 @@ constexpr LastDigits lastDigits = [] {
 struct Vectors {
     static constexpr std::size_t batch = 4;
 
-    /// Stores each number's digits from its 128-bit half, then the separator after them.
+    static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
+        std::uint8_t lines[8] = {};
+        markRunEdges(bytes, from, from + count, lines);
+        return mapBits(lines, 0);
+    }
+
+    /// Stores each number's digits from its 128-bit half, then its separator.
     static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
-                                texts::Separator separator) {
+                                texts::Separators separators) {
         std::uint32_t low[4];
         unsigned lead = 0; // digits before the last eight
         if (digits > 8) {
@@ -271,6 +299,7 @@ struct Vectors {
                 std::memcpy(out, &pair, sizeof pair);
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + lead), halves[k]);
+            const texts::Separator& separator = k % 2 == 0 ? separators.even : separators.odd;
             std::memcpy(out + digits, &separator.units, sizeof separator.units);
             out += digits + separator.length;
         }
@@ -289,17 +318,20 @@ const Kernels kernels = {
     .same = same,
     .allZero = allZero,
     .countLines = countLines,
+    .markRunEdges = markRunEdges,
     .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,
                      RunTally& tally) { words::tallyWords(bytes, from, to, tally); },
     .measureRuns =
-        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, RunList& runs,
-           std::uint64_t& items) { return texts::measureRuns(bytes, length, map, runs, items); },
+        [](const std::uint8_t* bytes, std::size_t length, RunList& runs, std::uint64_t& chars,
+           std::uint64_t& items) {
+            return texts::measureRuns<Vectors>(bytes, length, runs, chars, items);
+        },
     .writeMembers =
         [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {
             return texts::writeMembers<Vectors>(bytes, length, map, out);
         },
-    .writeRuns = [](const std::uint8_t* bytes, std::size_t length, MemberMap map,
-                    char16_t* out) { return texts::writeRuns<Vectors>(bytes, length, map, out); },
+    .writeRuns = [](const std::uint8_t* bytes, std::size_t length,
+                    char16_t* out) { return texts::writeRuns<Vectors>(bytes, length, out); },
     .writeRunList =
         [](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count,
            char16_t* out) { return texts::writeItems<Vectors>(out, firsts, lasts, count); },

@@ -6,6 +6,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include "target.h"
 
+#include <algorithm>
 #include <immintrin.h>
 
 // GCC 12's AVX-512 headers start some intrinsics from an undefined value and warn about it.
@@ -115,30 +116,31 @@ struct FirstOnly {
     static std::uint64_t of(std::uint64_t a, std::uint64_t b) { return a & ~b; }
 };
 
-/// r := Op(a, b), four vectors a step. A result larger than the last-level cache is stored past
-/// the cache: it would only push the operands out.
+/// r := Op(a, b), four vectors a step, stored whole into r's lines (a store across two lines
+/// costs both). A result larger than the last-level cache is stored past the cache: it would only
+/// push the operands out.
 template <class Op>
 void combine(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* r, std::size_t count) {
     const auto scalar = [](std::uint64_t x, std::uint64_t y) { return Op::of(x, y); };
-    std::size_t i = 0;
-    if (count >= lastLevelCacheBytes()) {
-        i = (width - reinterpret_cast<std::uintptr_t>(r) % width) % width;
-        words::combine(a, b, r, i, scalar);
+    std::size_t i = std::min(count, (width - reinterpret_cast<std::uintptr_t>(r) % width) % width);
+    words::combine(a, b, r, i, scalar);
+    const auto step = [&](auto store) {
         for (; i + 4 * width <= count; i += 4 * width)
             for (std::size_t k = 0; k < 4; ++k) {
                 const std::size_t at = i + k * width;
-                _mm512_stream_si512(reinterpret_cast<Vector*>(r + at),
-                                    Op::of(load(a + at), load(b + at)));
+                store(at, Op::of(load(a + at), load(b + at)));
             }
+        for (; i + width <= count; i += width)
+            store(i, Op::of(load(a + i), load(b + i)));
+    };
+    if (count >= lastLevelCacheBytes()) {
+        step([r](std::size_t at, Vector v) {
+            _mm512_stream_si512(reinterpret_cast<Vector*>(r + at), v);
+        });
         _mm_sfence();
+    } else {
+        step([r](std::size_t at, Vector v) { _mm512_store_si512(r + at, v); });
     }
-    for (; i + 4 * width <= count; i += 4 * width)
-        for (std::size_t k = 0; k < 4; ++k) {
-            const std::size_t at = i + k * width;
-            _mm512_storeu_si512(r + at, Op::of(load(a + at), load(b + at)));
-        }
-    for (; i + width <= count; i += width)
-        _mm512_storeu_si512(r + i, Op::of(load(a + i), load(b + i)));
     words::combine(a + i, b + i, r + i, count - i, scalar);
 }
 
@@ -182,6 +184,21 @@ std::uint64_t countLines(const std::uint8_t* bytes, std::size_t from, std::size_
         }
     }
     return sum.total() + words::countLines(bytes, j, to, map + (j - from));
+}
+
+/// A line a step, each word beside the word before it.
+void markRunEdges(const std::uint8_t* bytes, std::size_t from, std::size_t to, WordMap* map) {
+    std::size_t j = from;
+    if (j == 0 && to > 0) { // no word stands before the set's first
+        words::markRunEdges(bytes, 0, 1, map);
+        j = 1;
+    }
+    // An edge in each word but those whose every bit is the last of the word before.
+    for (; j < to; ++j) {
+        const std::uint8_t* at = bytes + j * 64;
+        const Vector lastBits = _mm512_srai_epi64(load(at - 8), 63);
+        map[j - from] = static_cast<WordMap>(~_mm512_cmpeq_epi64_mask(load(at), lastBits));
+    }
 }
 
 // ---- The texts' numbers ---------------------------------------------------------------------
@@ -231,9 +248,15 @@ constexpr LastDigits lastDigits = [] {
 struct Vectors {
     static constexpr std::size_t batch = 8;
 
-    /// Stores each number's digits from its 128-bit lane, then the separator after them.
+    static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
+        std::uint8_t lines[8] = {};
+        markRunEdges(bytes, from, from + count, lines);
+        return mapBits(lines, 0);
+    }
+
+    /// Stores each number's digits from its 128-bit lane, then its separator.
     static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
-                                texts::Separator separator) {
+                                texts::Separators separators) {
         std::uint32_t low[8];
         unsigned lead = 0; // digits before the last eight
         if (digits > 8) {
@@ -263,6 +286,7 @@ struct Vectors {
                 std::memcpy(out, &pair, sizeof pair);
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + lead), lanes[k]);
+            const texts::Separator& separator = k % 2 == 0 ? separators.even : separators.odd;
             std::memcpy(out + digits, &separator.units, sizeof separator.units);
             out += digits + separator.length;
         }
@@ -281,17 +305,20 @@ const Kernels kernels = {
     .same = same,
     .allZero = allZero,
     .countLines = countLines,
+    .markRunEdges = markRunEdges,
     .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,
                      RunTally& tally) { words::tallyWords(bytes, from, to, tally); },
     .measureRuns =
-        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, RunList& runs,
-           std::uint64_t& items) { return texts::measureRuns(bytes, length, map, runs, items); },
+        [](const std::uint8_t* bytes, std::size_t length, RunList& runs, std::uint64_t& chars,
+           std::uint64_t& items) {
+            return texts::measureRuns<Vectors>(bytes, length, runs, chars, items);
+        },
     .writeMembers =
         [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {
             return texts::writeMembers<Vectors>(bytes, length, map, out);
         },
-    .writeRuns = [](const std::uint8_t* bytes, std::size_t length, MemberMap map,
-                    char16_t* out) { return texts::writeRuns<Vectors>(bytes, length, map, out); },
+    .writeRuns = [](const std::uint8_t* bytes, std::size_t length,
+                    char16_t* out) { return texts::writeRuns<Vectors>(bytes, length, out); },
     .writeRunList =
         [](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count,
            char16_t* out) { return texts::writeItems<Vectors>(out, firsts, lasts, count); },

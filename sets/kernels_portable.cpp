@@ -22,20 +22,22 @@
                       std::size_t count) { return words::allZero(bytes, count); },                 \
         .countLines = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,              \
                          WordMap* map) { return words::countLines(bytes, from, to, map); },        \
+        .markRunEdges = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,            \
+                           WordMap* map) { words::markRunEdges(bytes, from, to, map); },           \
         .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,              \
                          RunTally& tally) { words::tallyWords(bytes, from, to, tally); },          \
         .measureRuns =                                                                             \
-            [](const std::uint8_t* bytes, std::size_t length, MemberMap map, RunList& runs,        \
+            [](const std::uint8_t* bytes, std::size_t length, RunList& runs, std::uint64_t& chars, \
                std::uint64_t& items) {                                                             \
-                return texts::measureRuns(bytes, length, map, runs, items);                        \
+                return texts::measureRuns<words::WordByWord>(bytes, length, runs, chars, items);   \
             },                                                                                     \
         .writeMembers =                                                                            \
             [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {      \
                 return texts::writeMembers<words::WordByWord>(bytes, length, map, out);            \
             },                                                                                     \
         .writeRuns =                                                                               \
-            [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {      \
-                return texts::writeRuns<words::WordByWord>(bytes, length, map, out);               \
+            [](const std::uint8_t* bytes, std::size_t length, char16_t* out) {                     \
+                return texts::writeRuns<words::WordByWord>(bytes, length, out);                    \
             },                                                                                     \
         .writeRunList = [](const std::uint32_t* firsts, const std::uint32_t* lasts,                \
                            std::size_t count, char16_t* out) {                                     \

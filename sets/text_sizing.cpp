@@ -96,19 +96,14 @@ RunTally tallyRuns(const Kernels& k, const std::uint8_t* bytes, std::size_t leng
     return tally;
 }
 
-/// Members of the whole set, writing the map.
-std::uint64_t countMapping(const Kernels& k, const std::uint8_t* bytes, std::size_t length,
-                           MemberMapSpace& map) {
-    if (map.view().bits == nullptr)
-        return k.count(bytes, length);
-    const std::size_t whole = length / 64;
-    return map.countLines(k, bytes, 0, whole) + k.count(bytes + whole * 64, length - whole * 64);
-}
-
 } // namespace
 
 std::uint8_t* mapScratch(std::size_t count) {
     return scratch<std::uint8_t, 0>(count);
+}
+
+std::uint32_t* runScratch(int kind, std::size_t count) {
+    return kind == 0 ? scratch<std::uint32_t, 1>(count) : scratch<std::uint32_t, 2>(count);
 }
 
 MemberMapSpace::MemberMapSpace(std::size_t length, std::size_t limit) {
@@ -136,10 +131,6 @@ std::uint64_t MemberMapSpace::countLines(const Kernels& k, const std::uint8_t* b
                                                      (words[j - start] != 0 ? 1u : 0u) << (j % 8));
     }
     return total;
-}
-
-std::uint32_t* runScratch(int kind, std::size_t count) {
-    return kind == 0 ? scratch<std::uint32_t, 1>(count) : scratch<std::uint32_t, 2>(count);
 }
 
 bool RunList::grow(std::size_t wanted) {
@@ -180,17 +171,17 @@ std::size_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes
     });
 }
 
-std::size_t constructorTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
-                                         std::size_t length, MemberMapSpace& map, RunList& runs) {
-    const std::uint64_t capacity = std::uint64_t{length} * 8;
-    const std::uint64_t members = countMapping(k, bytes, length, map);
-    if (members > capacity / 16) {
-        // Dense: counted per band of equal decimal length with popcounts, without visiting the
-        // runs. A run costs its first number and a comma, a run of two or more also ".." and its
+std::size_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t* bytes,
+                                         std::size_t length, RunList& runs) {
+    std::uint64_t chars = 0;
+    std::uint64_t items = 0;
+    if (!k.measureRuns(bytes, length, runs, chars, items)) {
+        // Many runs: counted per band of equal decimal length with popcounts, without visiting
+        // them. A run costs its first number and a comma, a run of two or more also ".." and its
         // last number.
         runs.giveUp();
-        std::uint64_t chars = 2; // the brackets
-        std::uint64_t items = 0;
+        const std::uint64_t capacity = std::uint64_t{length} * 8;
+        chars = items = 0;
         std::uint64_t bandStart = 0;
         std::uint64_t bandEnd = 10;
         for (unsigned digits = 1; bandStart < capacity; ++digits, bandEnd *= 10) {
@@ -200,11 +191,9 @@ std::size_t constructorTextLengthMapping(const Kernels& k, const std::uint8_t* b
             items += tally.starts;
             bandStart = end;
         }
-        return static_cast<std::size_t>(items == 0 ? chars : chars - 1); // no comma after the last
     }
-    std::uint64_t items = 0;
-    const std::uint64_t chars = k.measureRuns(bytes, length, map.view(), runs, items);
-    return static_cast<std::size_t>(2 + (items == 0 ? chars : chars - 1));
+    return static_cast<std::size_t>(2 +
+                                    (items == 0 ? chars : chars - 1)); // no comma after the last
 }
 
 std::size_t membersTextLength(const std::uint8_t* bytes, std::size_t length) {
@@ -213,9 +202,8 @@ std::size_t membersTextLength(const std::uint8_t* bytes, std::size_t length) {
 }
 
 std::size_t constructorTextLength(const std::uint8_t* bytes, std::size_t length) {
-    MemberMapSpace map(length);
     RunList runs(length);
-    return constructorTextLengthMapping(kernels(), bytes, length, map, runs);
+    return constructorTextLengthKeeping(kernels(), bytes, length, runs);
 }
 
 } // namespace Omniums::detail

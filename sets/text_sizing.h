@@ -34,7 +34,7 @@ public:
 
     MemberMap view() const { return {bits_, perLine_}; }
 
-    /// Members of the whole lines [from, to); maps their words or lines.
+    /// Members of the whole lines [from, to); maps their words (or lines) with members.
     std::uint64_t countLines(const Kernels& k, const std::uint8_t* bytes, std::size_t from,
                              std::size_t to);
 
@@ -108,9 +108,8 @@ std::size_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes
                                      std::size_t length, MemberMapSpace& map);
 
 /// The constructor text's exact length, brackets included, keeping the runs in runs while they
-/// fit there. Writes the map; where the set is so dense that the runs are counted instead of met,
-/// they are not kept.
-std::size_t constructorTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
-                                         std::size_t length, MemberMapSpace& map, RunList& runs);
+/// fit there; where the runs are so many that they are counted instead of met, they are not kept.
+std::size_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t* bytes,
+                                         std::size_t length, RunList& runs);
 
 } // namespace Omniums::detail

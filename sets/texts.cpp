@@ -1,9 +1,9 @@
 // The member list and the set-constructor text.
 //
 // Both texts are sized exactly before they are written (text_sizing.cpp), then filled in one walk
-// over the members or runs (the kernels' writers). The sizing pass also maps the set's words that
-// hold members, so that the writing walk reads only those; the constructor text's sizing pass also
-// keeps the runs while they are few, and then the set is not read again.
+// over the members or runs (the kernels' writers). The member list's sizing pass also maps the
+// set's words that hold members, so that the writing walk reads only those; the constructor text's
+// sizing walk keeps the runs while they are few, and then the set is not read again.
 #include "Omniums.h"
 #include "bit_walks.h"
 #include "decimal.h"
@@ -76,10 +76,8 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
     if (S.size() > detail::maxCapacityBytes)
         throw OverflowError();
     const detail::Kernels& k = detail::kernels();
-    detail::MemberMapSpace map(S.size());
     detail::RunList runs(S.size());
-    const std::size_t length =
-        detail::constructorTextLengthMapping(k, S.data(), S.size(), map, runs);
+    const std::size_t length = detail::constructorTextLengthKeeping(k, S.data(), S.size(), runs);
     // Numbers are written with slack past their ends, cut off at the end.
     const std::size_t room = length + detail::decimalSlack;
     if (room > text.capacity())
@@ -115,8 +113,7 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
         if (runs.kept())
             out = k.writeRunList(runs.firsts(), runs.lasts(), runs.size(), out);
         else
-            out = k.writeRuns(S.data(), S.size(),
-                              walkByMap(length, S.size()) ? map.view() : detail::MemberMap{}, out);
+            out = k.writeRuns(S.data(), S.size(), out);
         if (out[-1] == u',')
             out[-1] = u']'; // in place of the comma after the last item
         else

@@ -131,6 +131,21 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t countLines(const std::uint8_t* bytes, std::s
     return total;
 }
 
+/// Kernels::markRunEdges a word at a time.
+OMNIUMS_ALWAYS_INLINE void markRunEdges(const std::uint8_t* bytes, std::size_t from, std::size_t to,
+                                        WordMap* map) {
+    std::uint64_t before = from == 0 ? 0 : wholeWord(bytes, from * 8 - 1);
+    for (std::size_t j = from; j < to; ++j) {
+        unsigned held = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            const std::uint64_t word = wholeWord(bytes, j * 8 + k);
+            held |= unsigned{holdsRunEdge(before, word)} << k;
+            before = word;
+        }
+        map[j - from] = static_cast<WordMap>(held);
+    }
+}
+
 /// Counts the starts and long-run ends among the bits of mask in word, given the words before
 /// and after it.
 OMNIUMS_ALWAYS_INLINE void tallyWord(RunTally& tally, std::uint64_t word, std::uint64_t before,
@@ -159,8 +174,15 @@ struct WordByWord {
     static constexpr std::size_t batch = 1;
 
     OMNIUMS_ALWAYS_INLINE static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers,
-                                                      unsigned, texts::Separator separator) {
-        return texts::writeOne(out, numbers[0], separator);
+                                                      unsigned, texts::Separators separators) {
+        return texts::writeOne(out, numbers[0], separators.even);
+    }
+
+    OMNIUMS_ALWAYS_INLINE static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from,
+                                                        std::size_t count) {
+        std::uint8_t lines[8] = {};
+        markRunEdges(bytes, from, from + count, lines);
+        return mapBits(lines, 0);
     }
 };
 

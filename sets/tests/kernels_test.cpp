@@ -172,32 +172,41 @@ TEST_P(Kernels, CountLinesCountsAndMapsEveryWordWithAMember) {
 }
 
 TEST_P(Kernels, TextWalksReadTheSameMembersWhateverTheMap) {
-    // A map of words, a map of lines (that of the largest sets), and none: the writers of both
-    // texts must meet the same members, with whole lines, a partial last line and a tail.
+    // A map of words, a map of lines (that of the largest sets), and none for the member list; the
+    // walk of the constructor text, which maps the words where runs start or end as it goes: both
+    // must meet the same members, with whole lines, a partial last line and a tail.
+    const auto include = [](std::vector<std::uint8_t>& bytes, std::size_t first, std::size_t last) {
+        for (std::size_t n = first; n <= last && n < bytes.size() * 8; ++n)
+            bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
+    };
     std::mt19937_64 rng(9);
     for (const std::size_t length : {std::size_t{0}, std::size_t{70}, std::size_t{4099}}) {
-        for (const unsigned oneIn : {3u, 200u, 2000u}) {
+        for (const unsigned oneIn : {3u, 200u, 2000u, 0u}) {
             std::vector<std::uint8_t> bytes(length, 0);
-            for (std::size_t n = 0; n < length * 8; ++n)
+            for (std::size_t n = 0; oneIn != 0 && n < length * 8; ++n)
                 if (rng() % oneIn == 0)
-                    bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
-            for (std::size_t n = 5000; n < 5300 && n < length * 8; ++n) // a run across lines
-                bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
+                    include(bytes, n, n);
+            include(bytes, 5000, 5300);   // across lines, through whole words
+            include(bytes, 6080, 6143);   // to a word's end, empty words after it,
+            include(bytes, 6400, 6400);   // then a member at a word's start
+            include(bytes, 8192, 8319);   // two whole words, ending a line
+            include(bytes, 32700, 32767); // to the end of the whole lines, into the tail
             std::u16string members, constructor;
             OmniumMembersText(bytes.empty() ? TarrSet{0} : TarrSet(bytes.begin(), bytes.end()),
                               members);
             OmniumToConstructor(TarrSet(bytes.begin(), bytes.end()), constructor);
             for (const std::size_t limit : {detail::MemberMapSpace::wordMapLimit, std::size_t{0}}) {
                 for (const bool withMap : {true, false}) {
-                    detail::MemberMapSpace space(length, limit);
-                    std::vector<char16_t> out(members.size() + constructor.size() + 64);
-                    const auto length1 =
-                        detail::membersTextLengthMapping(kernels(), bytes.data(), length, space);
-                    const detail::MemberMap map = withMap ? space.view() : detail::MemberMap{};
-                    char16_t* end = kernels().writeMembers(bytes.data(), length, map, out.data());
                     const std::string where =
                         std::to_string(length) + " one in " + std::to_string(oneIn) +
                         (limit == 0 ? " lines" : " words") + (withMap ? "" : " without a map");
+                    std::vector<char16_t> out(members.size() + constructor.size() + 64);
+                    detail::MemberMapSpace forMembers(length, limit);
+                    const auto length1 = detail::membersTextLengthMapping(kernels(), bytes.data(),
+                                                                          length, forMembers);
+                    char16_t* end = kernels().writeMembers(
+                        bytes.data(), length, withMap ? forMembers.view() : detail::MemberMap{},
+                        out.data());
                     EXPECT_EQ(length1, members.size()) << where;
                     if (length1 != 0) {
                         ASSERT_EQ(end - out.data(), static_cast<std::ptrdiff_t>(length1 + 2))
@@ -205,10 +214,10 @@ TEST_P(Kernels, TextWalksReadTheSameMembersWhateverTheMap) {
                         EXPECT_EQ(std::u16string(out.data(), length1), members) << where;
                     }
                     detail::RunList runs(length);
-                    const auto length2 = detail::constructorTextLengthMapping(
-                        kernels(), bytes.data(), length, space, runs);
+                    const auto length2 =
+                        detail::constructorTextLengthKeeping(kernels(), bytes.data(), length, runs);
                     EXPECT_EQ(length2, constructor.size()) << where;
-                    end = kernels().writeRuns(bytes.data(), length, map, out.data());
+                    end = kernels().writeRuns(bytes.data(), length, out.data());
                     // The items, each with its comma, make the text between the brackets.
                     std::u16string text = u"[";
                     text.append(out.data(), end);
@@ -219,6 +228,34 @@ TEST_P(Kernels, TextWalksReadTheSameMembersWhateverTheMap) {
                 }
             }
         }
+    }
+}
+
+TEST_P(Kernels, MarkRunEdgesMarksTheWordsWhereARunStartsOrEnds) {
+    // Words empty, full, mixed; the edges between them at each kind of neighbour.
+    const std::uint64_t kinds[] = {0, ~std::uint64_t{0}, 1, std::uint64_t{1} << 63, 0x0FF0};
+    std::vector<std::uint64_t> words;
+    for (const std::uint64_t a : kinds)
+        for (const std::uint64_t b : kinds)
+            for (const std::uint64_t c : kinds)
+                words.insert(words.end(), {a, b, c});
+    while (words.size() % 8 != 0)
+        words.push_back(0);
+    std::vector<std::uint8_t> bytes(words.size() * 8);
+    for (std::size_t w = 0; w < words.size(); ++w)
+        for (unsigned k = 0; k < 8; ++k)
+            bytes[w * 8 + k] = static_cast<std::uint8_t>(words[w] >> (8 * k));
+    const std::size_t lines = words.size() / 8;
+    for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+        std::vector<detail::WordMap> map(lines, 0xA5);
+        kernels().markRunEdges(bytes.data(), from, lines, map.data() + from);
+        for (std::size_t w = from * 8; w < words.size(); ++w) {
+            const std::uint64_t before = w == 0 ? 0 : words[w - 1];
+            const bool edge = (words[w] != 0 && words[w] != ~std::uint64_t{0}) ||
+                              (words[w] & 1) != (before >> 63);
+            ASSERT_EQ((map[w / 8] >> (w % 8)) & 1, edge ? 1u : 0u) << from << " word " << w;
+        }
+        EXPECT_EQ(map[0], from == 0 ? map[0] : 0xA5) << "before from";
     }
 }
 
