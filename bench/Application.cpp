@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "BenchState.h"
 #include "Omniums.h"
 
 #include <QString>
@@ -13,38 +14,32 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("OmniumTest"));
 }
 
-namespace {
-
-int notifyDepth = 0;
-std::exception_ptr heldError;
-int heldAtDepth = 0; // the notify that delivered the event whose handler raised it
-
-} // namespace
-
 bool Application::holdError(std::exception_ptr error) {
-    if (notifyDepth == 0 || qobject_cast<Application*>(qApp) == nullptr)
+    HeldError& held = bench.held;
+    if (held.notifyDepth == 0 || qobject_cast<Application*>(qApp) == nullptr)
         return false;
-    heldError = std::move(error);
-    heldAtDepth = notifyDepth;
+    held.error = std::move(error);
+    held.heldAtDepth = held.notifyDepth;
     return true;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     std::optional<std::u16string> text;
+    HeldError& held = bench.held;
     try {
-        ++notifyDepth;
+        ++held.notifyDepth;
         bool result = false;
         try {
             result = QApplication::notify(receiver, event);
         } catch (...) {
-            --notifyDepth;
+            --held.notifyDepth;
             throw;
         }
-        --notifyDepth;
+        --held.notifyDepth;
         // Only that notify shows it: one nested inside the event, such as the repaint that a
         // press starts, would show the modal box in the middle of its painting.
-        if (heldError && notifyDepth < heldAtDepth)
-            std::rethrow_exception(std::exchange(heldError, nullptr));
+        if (held.error && held.notifyDepth < held.heldAtDepth)
+            std::rethrow_exception(std::exchange(held.error, nullptr));
         return result;
     } catch (const Omniums::ConversionError& error) {
         // what() is UTF-8 and may have lost lone surrogates; message() is exact.

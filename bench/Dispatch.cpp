@@ -1,39 +1,35 @@
 #include "Dispatch.h"
 
+#include "BenchState.h"
 #include "ReportArea.h"
 
 #include <QApplication>
 
 namespace {
 
-// Handlers started since the innermost message box began to wait (a handler may run inside the
-// modal loop of another's box): these want the busy cursor, and the last of them to end brings
-// the report up to date.
-int handlersBusy = 0;
-bool busyCursorShown = false;
-
-/// Puts up the busy cursor, or takes it down, as handlersBusy asks. Only the one cursor that
-/// was put up here is taken down: one that something else set stays.
+/// Puts up the busy cursor, or takes it down, as the handlers running ask. Only the one cursor
+/// that was put up here is taken down: one that something else set stays.
 void showBusyCursor() {
-    const bool wanted = handlersBusy > 0;
-    if (wanted && !busyCursorShown)
+    HandlerRuns& runs = bench.runs;
+    const bool wanted = runs.busy > 0;
+    if (wanted && !runs.busyCursorShown)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (!wanted && busyCursorShown)
+    else if (!wanted && runs.busyCursorShown)
         QApplication::restoreOverrideCursor();
-    busyCursorShown = wanted;
+    runs.busyCursorShown = wanted;
 }
 
 } // namespace
 
 HandlerRun::HandlerRun() {
     holdReportLayout();
-    ++handlersBusy;
+    ++bench.runs.busy;
     showBusyCursor();
 }
 
 HandlerRun::~HandlerRun() {
     releaseReportLayout();
-    if (--handlersBusy == 0) {
+    if (--bench.runs.busy == 0) {
         try {
             catchUpReport();
         } catch (const std::exception&) {
@@ -43,13 +39,13 @@ HandlerRun::~HandlerRun() {
     showBusyCursor();
 }
 
-WaitForUser::WaitForUser() : busyBefore(handlersBusy) {
+WaitForUser::WaitForUser() : busyBefore(bench.runs.busy) {
     catchUpReport();
-    handlersBusy = 0;
+    bench.runs.busy = 0;
     showBusyCursor();
 }
 
 WaitForUser::~WaitForUser() {
-    handlersBusy = busyBefore;
+    bench.runs.busy = busyBefore;
     showBusyCursor();
 }

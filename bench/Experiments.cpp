@@ -1,7 +1,7 @@
-// The two-set experiments: "+, -, *" and "compare 2 sets", and the three reports they print.
-#include "OmniumTestUnit1.h"
+#include "Experiments.h"
+
+#include "BenchState.h"
 #include "ReportArea.h"
-#include "SingleSet.h"
 #include "Texts.h"
 
 #include <chrono>
@@ -27,7 +27,7 @@ QString byteText(const TarrSet& set) {
 
 } // namespace
 
-void TForm1::Button1Click(QObject*) {
+void operationsExperiment() {
     const std::uint16_t action = raiseActionCounter();
     std::seed_seq seed{
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())};
@@ -98,7 +98,7 @@ void showProduct(const TarrSet& first, const TarrSet& second, TarrSet& result) {
     appendReport(QStringLiteral("Product contains ") + phraseAndMembers(result));
 }
 
-void TForm1::Button7Click(QObject*) {
+void comparisonExperiment() {
     const std::uint16_t action = raiseActionCounter();
     TarrSet first(rangeTop + 2u), second(rangeTop + 1u);
     Omniums::emptyOmnium(first);

@@ -1,13 +1,10 @@
-// The window: its controls as the layout table places them, and which handler each control's
-// events reach. The handlers live with their panel (SingleSet, Experiments, Sandbox).
+// The window: its controls as the layout table places them, which handler each control's
+// events reach, and the handlers, each handing over to its panel.
 #include "OmniumTestUnit1.h"
 
 #include "Controls.h"
 #include "Dispatch.h"
 #include "ReportArea.h"
-#include "Sandbox.h"
-#include "SingleSet.h"
-#include "Texts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,16 +19,11 @@
 #include <QScreen>
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
-using Omniums::TarrSet;
-
 TForm1* Form1 = nullptr;
-BenchState benchState;
-TarrSet& currentSet = benchState.currentSet;
-TarrSet& sandboxSet = benchState.sandboxSet;
-std::uint16_t& actionCounter = benchState.actionCounter;
-std::uint16_t& rangeTop = benchState.rangeTop;
 
 // ---- The window -----------------------------------------------------------------------------
 
@@ -39,6 +31,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setupWindow();
     setupLeftHalf();
     setupSandbox();
+    singleSet.emplace(
+        SingleSetPanel::Controls{.number = Edit1, .capacity = Label4, .range = Edit6});
+    sandbox.emplace(SandboxPanel::Controls{.constructorField = Edit2,
+                                           .cleanedField = Edit3,
+                                           .rebuiltField = Edit4,
+                                           .byteFormField = Edit5,
+                                           .constructorLabel = Label5,
+                                           .constructorExample = Label14,
+                                           .byteFormExample = Label13,
+                                           .box = GroupBox1,
+                                           .note = Label109,
+                                           .remark = Label110});
     bindEvents();
     FormCreate(this);
 }
@@ -100,6 +104,7 @@ void TForm1::setupLeftHalf() {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(true);
     Memo1->setAccessibleName(QStringLiteral("Tests results"));
+    setReportArea(Memo1);
 
     Button2 = makeButton(this, "Button2", 141, 96, 90, 21, QStringLiteral("Add the number"));
     setHint(Button2, QStringLiteral("Add the set the number seen in the edit window"));
@@ -318,26 +323,101 @@ void TForm1::onFocusChanged(QWidget* old, QWidget* now) {
     });
 }
 
-// ---- Start-up and the shared state ----------------------------------------------------------
+// ---- The handlers ---------------------------------------------------------------------------
 
 void TForm1::FormCreate(QObject*) {
-    currentSet.resize(rangeTop / 8u + 1u);
-    Label4->setText(capacityText(currentSet.size()));
-    Label4->adjustSize();
-    Edit2->setToolTip(constructorHint());
-    writeField(Edit6, QString::number(rangeTop));
-    GroupBox1->setToolTip(sandboxHint());
-    Label109->setText(QString());
-    Label110->setText(QString());
+    singleSet->start();
+    sandbox->start();
 }
 
-std::uint16_t raiseActionCounter() {
-    if (actionCounter == UINT16_MAX) {
-        actionCounter = 0;
-        throw Omniums::OverflowError();
-    }
-    return ++actionCounter;
+void TForm1::Edit6Exit(QObject*) {
+    singleSet->applyRange();
 }
+
+void TForm1::Edit6KeyPress(QObject*, char16_t& Key) {
+    if (Key == u'\r')
+        Edit6Exit(Edit6);
+}
+
+void TForm1::Button5Click(QObject*) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void TForm1::Edit1Enter(QObject*) {
+    singleSet->clearNumber();
+}
+
+void TForm1::Edit1KeyDown(QObject*, std::uint16_t& Key, Qt::KeyboardModifiers) {
+    if (Key == 13)
+        singleSet->setToNumber();
+}
+
+void TForm1::Button2Click(QObject*) {
+    singleSet->includeNumber();
+}
+
+void TForm1::Button3Click(QObject*) {
+    singleSet->excludeNumber();
+}
+
+void TForm1::Button4Click(QObject*) {
+    singleSet->clearSet();
+}
+
+void TForm1::Button4KeyPress(QObject*, char16_t& Key) {
+    singleSet->showKey(Key);
+}
+
+void TForm1::Button1Click(QObject*) {
+    operationsExperiment();
+}
+
+void TForm1::Button7Click(QObject*) {
+    comparisonExperiment();
+}
+
+void TForm1::Edit2Exit(QObject*) {
+    sandbox->constructorAction(SandboxPanel::From::field);
+}
+
+void TForm1::Edit2KeyPress(QObject*, char16_t& Key) {
+    if (Key == u'\r')
+        Edit2Exit(Edit2);
+}
+
+void TForm1::Button6Click(QObject*) {
+    sandbox->constructorAction(SandboxPanel::From::button);
+}
+
+void TForm1::Edit5Exit(QObject*) {
+    sandbox->byteFormAction();
+}
+
+void TForm1::Edit5KeyPress(QObject*, char16_t& Key) {
+    if (Key == u'\r')
+        Edit5Exit(Edit5);
+}
+
+void TForm1::Label5Click(QObject* Sender) {
+    Label14Click(Sender);
+}
+
+void TForm1::Label8Click(QObject* Sender) {
+    Label13Click(Sender);
+}
+
+void TForm1::Label13Click(QObject* Sender) {
+    sandbox->takeByteFormExample();
+    Edit5Exit(Sender);
+}
+
+void TForm1::Label14Click(QObject* Sender) {
+    sandbox->takeConstructorExample();
+    Edit2Exit(Sender);
+}
+
+// ---- Messages -------------------------------------------------------------------------------
 
 void showMessageBox(const std::u16string& text) {
     QString shown = fromU16(text);

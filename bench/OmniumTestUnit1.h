@@ -1,12 +1,18 @@
-// The test bench window: one form, its 31 controls, one handler per control event, and the
-// state that the handlers share.
+// The test bench window: one form, its 31 controls and one handler per control event, each
+// handing over to the panel that does the work. With it come the state that the handlers share
+// (BenchState.h) and the free helpers of the panels.
 #pragma once
 
-#include "Omniums.h"
+#include "BenchState.h"
+#include "Experiments.h"
+#include "Sandbox.h"
+#include "SingleSet.h"
+#include "Texts.h"
 
-#include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class QGroupBox;
 class QLabel;
@@ -96,40 +102,14 @@ private:
 
     bool focusArrived = false;    // the window has had the focus once
     bool placedWithFrame = false; // kept on the screen with its frame's size known
+
+    // Made once their controls are.
+    std::optional<SingleSetPanel> singleSet;
+    std::optional<SandboxPanel> sandbox;
 };
 
 extern TForm1* Form1;
 
-/// Everything the handlers share. A fresh bench starts from `benchState = BenchState{};`.
-struct BenchState {
-    Omniums::TarrSet currentSet;
-    Omniums::TarrSet sandboxSet;
-    std::uint16_t actionCounter = 0;
-    std::uint16_t rangeTop = 7;
-};
-
-extern BenchState benchState;
-
-// The state's parts under the names that the handlers use.
-extern Omniums::TarrSet& currentSet;
-extern Omniums::TarrSet& sandboxSet;
-extern std::uint16_t& actionCounter;
-extern std::uint16_t& rangeTop;
-
-// Free helpers of the unit.
-
-/// Raises actionCounter by one and returns the new value; at 65535 it stores 0 and throws
-/// Omniums::OverflowError.
-std::uint16_t raiseActionCounter();
-
 /// The window's message handler: a modal box with one OK button, captioned with the
 /// application's name. Installed with Omniums::setMessageHandler by the main block.
 void showMessageBox(const std::u16string& text);
-
-int numberFromEdit(QLineEdit* edit, int substitute);
-QString cardinalityWords(const Omniums::TarrSet& set);
-void showDifference(const Omniums::TarrSet& minuend, const Omniums::TarrSet& subtrahend);
-void showSum(const Omniums::TarrSet& first, const Omniums::TarrSet& second,
-             Omniums::TarrSet& result);
-void showProduct(const Omniums::TarrSet& first, const Omniums::TarrSet& second,
-                 Omniums::TarrSet& result);

@@ -1,6 +1,6 @@
 #include "ReportArea.h"
 
-#include "OmniumTestUnit1.h"
+#include "BenchState.h"
 #include "Omniums.h"
 
 #include <QFontMetricsF>
@@ -316,18 +316,6 @@ private:
     std::vector<int> advances; // in 1/64 pixel; -1 where not measured yet
     std::unique_ptr<QFontMetricsF> metrics;
 };
-
-namespace {
-
-// While a handler runs, the report area takes its entries without laying them out; when the
-// handler ends (or a message box is about to show) it lays out what comes into view, once.
-// Otherwise the view would lay out, for each entry, that entry and then the one before again,
-// whether or not either stays in view.
-int holding = 0;              // handlers running that append without layout
-bool reportPending = false;   // entries appended since the view last caught up
-bool reportFollowEnd = false; // the view showed the end before those entries
-
-} // namespace
 
 ReportMemo::ReportMemo(QWidget* parent) : QPlainTextEdit(parent) {
     auto* report = new QTextDocument(this);
@@ -660,23 +648,33 @@ void ReportMemo::keyPressEvent(QKeyEvent* event) {
 
 // ---- Appending ----------------------------------------------------------------------------
 
+void setReportArea(QPlainTextEdit* area) {
+    bench.report.area = area;
+}
+
+// While a handler runs, the report area takes its entries without laying them out; when the
+// handler ends (or a message box is about to show) it lays out what comes into view, once.
+// Otherwise the view would lay out, for each entry, that entry and then the one before again,
+// whether or not either stays in view.
+
 void holdReportLayout() {
-    ++holding;
+    ++bench.report.holding;
 }
 
 void releaseReportLayout() {
-    --holding;
+    --bench.report.holding;
 }
 
 void catchUpReport() {
-    if (!reportPending || !Form1)
+    ReportBatch& batch = bench.report;
+    if (!batch.pending || !batch.area)
         return;
-    reportPending = false;
-    QPlainTextEdit* memo = Form1->Memo1;
+    batch.pending = false;
+    QPlainTextEdit* memo = batch.area;
     QAbstractTextDocumentLayout* layout = memo->document()->documentLayout();
     layout->blockSignals(false);
     emit layout->documentSizeChanged(layout->documentSize()); // the scroll bars take it in
-    if (reportFollowEnd) {
+    if (batch.followEnd) {
         // A visible view measures its way from the old top line to the new one, laying out
         // every entry in between; with its updates off it just takes the new top line.
         memo->viewport()->setUpdatesEnabled(false);
@@ -717,23 +715,24 @@ void adoptLongLines(QTextBlock block, const QString& entry) {
 } // namespace
 
 void appendReport(const QString& entry) {
-    QPlainTextEdit* memo = Form1->Memo1;
+    ReportBatch& batch = bench.report;
+    QPlainTextEdit* memo = batch.area;
     QTextDocument* document = memo->document();
     // The document's buffer may move whole as it grows by the entry.
     Omniums::ensureMemoryFor(
         2 * static_cast<std::size_t>(document->characterCount() + entry.size()) * sizeof(QChar));
     const bool mayHoldLongLine = entry.size() > ReportMemo::longLine;
-    if (holding == 0 && !mayHoldLongLine) {
+    if (batch.holding == 0 && !mayHoldLongLine) {
         memo->appendPlainText(entry);
         return;
     }
     // A long line must reach the layout with its text adopted, before anything lays it out.
-    const bool alone = holding == 0;
-    if (!reportPending) {
+    const bool alone = batch.holding == 0;
+    if (!batch.pending) {
         const QScrollBar* bar = memo->verticalScrollBar();
-        reportFollowEnd = memo->isVisible() && bar->value() >= bar->maximum();
+        batch.followEnd = memo->isVisible() && bar->value() >= bar->maximum();
         document->documentLayout()->blockSignals(true);
-        reportPending = true;
+        batch.pending = true;
     }
     // The edit of appendPlainText: a new block at the end in the caret's formats, then the
     // entry, whose line breaks start further blocks.

@@ -49,8 +49,11 @@ private:
     bool mouseSelecting = false;
 };
 
-/// Appends one entry to Form1->Memo1; "\r\n" inside it starts a new line. The entry's copy in
-/// the report is weighed first: throws std::bad_alloc, with nothing appended, where it cannot
+/// Makes area the report area that appendReport writes into (the window's Memo1).
+void setReportArea(QPlainTextEdit* area);
+
+/// Appends one entry to the report area; "\r\n" inside it starts a new line. The entry's copy
+/// in the report is weighed first: throws std::bad_alloc, with nothing appended, where it cannot
 /// fit.
 void appendReport(const QString& entry);
 

@@ -1,12 +1,12 @@
-// The handlers of the "Independent sandbox" group box.
 #include "Sandbox.h"
 
+#include "BenchState.h"
 #include "ByteForm.h"
 #include "Controls.h"
-#include "OmniumTestUnit1.h"
 #include "ReportArea.h"
 #include "Texts.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <utility>
@@ -26,20 +26,41 @@ void weighEntry(qsizetype length) {
     Omniums::ensureMemoryFor(2 * static_cast<std::size_t>(length) * sizeof(QChar));
 }
 
-/// Parses the constructor of Edit2 into sandboxSet and shows it in the other fields; ending
-/// closes the report entry.
-void constructorAction(TForm1& form, const QString& ending) {
+QString sandboxHint() {
+    return QStringLiteral("Range of collected numbers is here stated automatically and does not "
+                          "depend on this parameters stated in the left edit window");
+}
+
+} // namespace
+
+QString constructorHint() {
+    return QStringLiteral("Define a set with set constructor, e.g. like [12..8,9,23]");
+}
+
+SandboxPanel::SandboxPanel(const Controls& controls) : ui(controls) {}
+
+void SandboxPanel::start() {
+    ui.constructorField->setToolTip(constructorHint());
+    ui.box->setToolTip(sandboxHint());
+    ui.note->setText(QString());
+    ui.remark->setText(QString());
+}
+
+void SandboxPanel::constructorAction(From from) {
     raiseActionCounter();
-    const QString given = form.Edit2->text();
+    const QString given = ui.constructorField->text();
     std::u16string cleaned = toU16(given);
     TarrSet parsed;
     Omniums::OmniumConstructor(cleaned, parsed);
     sandboxSet = std::move(parsed);
     const QString members = membersText(sandboxSet);
-    writeField(form.Edit3, fromU16(cleaned));
-    writeField(form.Edit4, constructorText(sandboxSet));
+    writeField(ui.cleanedField, fromU16(cleaned));
+    writeField(ui.rebuiltField, constructorText(sandboxSet));
     appendReport(separator);
     weighEntry(given.size() + members.size() + 100);
+    const QString ending = from == From::button
+                               ? QStringLiteral("\r\n written in the omnium form, is: ")
+                               : QStringLiteral("\r\n written in the omnium form is: ");
     appendReport(QString::number(actionCounter) +
                  QStringLiteral(". On the basis of a set constructor \r\n") + given +
                  QStringLiteral("\r\nwas created a set \r\n") + members + ending);
@@ -50,55 +71,33 @@ void constructorAction(TForm1& form, const QString& ending) {
         Omniums::OmniumConstructor(again, counted);
         appendReport(QStringLiteral("Card set=") + QString::number(Omniums::cardOmnium(counted)));
     }
-    writeField(form.Edit5, byteFormText(sandboxSet));
-    weighEntry(form.Edit5->text().size());
-    appendReport(form.Edit5->text());
+    const QString byteForm = byteFormText(sandboxSet);
+    writeField(ui.byteFormField, byteForm);
+    weighEntry(byteForm.size());
+    appendReport(byteForm);
 }
 
-} // namespace
-
-QString constructorHint() {
-    return QStringLiteral("Define a set with set constructor, e.g. like [12..8,9,23]");
-}
-
-QString sandboxHint() {
-    return QStringLiteral("Range of collected numbers is here stated automatically and does not "
-                          "depend on this parameters stated in the left edit window");
-}
-
-void TForm1::Edit2Exit(QObject*) {
-    constructorAction(*this, QStringLiteral("\r\n written in the omnium form is: "));
-}
-
-void TForm1::Edit2KeyPress(QObject*, char16_t& Key) {
-    if (Key == u'\r')
-        Edit2Exit(Edit2);
-}
-
-void TForm1::Button6Click(QObject*) {
-    constructorAction(*this, QStringLiteral("\r\n written in the omnium form, is: "));
-}
-
-void TForm1::Edit5Exit(QObject*) {
-    const QString given = Edit5->text();
+void SandboxPanel::byteFormAction() {
+    const QString given = ui.byteFormField->text();
     sandboxSet.resize(workingSize);
     sandboxSet.shrink_to_fit(); // a constructor's set may have held far more
     const ByteFormReading reading = readByteForm(given, sandboxSet);
     if (reading.refusedRun) {
         weighEntry(reading.refusedRun->size() + 500); // the message and its copy
-        Omniums::showMessage(toU16(byteFormRefusal(*reading.refusedRun, Label5->text())));
+        Omniums::showMessage(
+            toU16(byteFormRefusal(*reading.refusedRun, ui.constructorLabel->text())));
         return;
     }
     sandboxSet.resize(reading.count);
 
     const QString constructor = constructorText(sandboxSet);
-    writeField(Edit4, constructor);
+    writeField(ui.rebuiltField, constructor);
     const QString byteForm = byteFormText(sandboxSet);
-    writeField(Edit5, byteForm);
+    writeField(ui.byteFormField, byteForm);
     weighEntry(byteForm.size());
-    appendReport(Edit5->text());
-    writeField(Edit2, QString());
-    writeField(Edit3, QString());
+    appendReport(byteForm);
+    writeField(ui.constructorField, QString());
+    writeField(ui.cleanedField, QString());
 
     raiseActionCounter();
     appendReport(QStringLiteral("\r\n") + QString::number(actionCounter) +
@@ -112,25 +111,10 @@ void TForm1::Edit5Exit(QObject*) {
                  QStringLiteral("\"\r\nThe set constructor is: ") + constructor);
 }
 
-void TForm1::Edit5KeyPress(QObject*, char16_t& Key) {
-    if (Key == u'\r')
-        Edit5Exit(Edit5);
+void SandboxPanel::takeConstructorExample() {
+    writeField(ui.constructorField, ui.constructorExample->text());
 }
 
-void TForm1::Label5Click(QObject* Sender) {
-    Label14Click(Sender);
-}
-
-void TForm1::Label8Click(QObject* Sender) {
-    Label13Click(Sender);
-}
-
-void TForm1::Label13Click(QObject* Sender) {
-    writeField(Edit5, Label13->text());
-    Edit5Exit(Sender);
-}
-
-void TForm1::Label14Click(QObject* Sender) {
-    writeField(Edit2, Label14->text());
-    Edit2Exit(Sender);
+void SandboxPanel::takeByteFormExample() {
+    writeField(ui.byteFormField, ui.byteFormExample->text());
 }

@@ -1,17 +1,13 @@
-// The left half's handlers: the working range, "HALT!", and adding, deleting and clearing
-// members of the current set.
 #include "SingleSet.h"
 
+#include "BenchState.h"
 #include "Controls.h"
-#include "OmniumTestUnit1.h"
 #include "ReportArea.h"
 #include "Texts.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 
 using Omniums::TarrSet;
 
@@ -19,6 +15,16 @@ namespace {
 
 void message(const QString& text) {
     Omniums::showMessage(toU16(text));
+}
+
+/// "The TarrSet type declared in unit Omniums allows to register ..." for a set of that length.
+QString capacityText(std::size_t bytes) {
+    const std::size_t capacity = 8 * bytes;
+    return QStringLiteral("The TarrSet type declared in unit Omniums allows to register ") +
+           QString::number(capacity) +
+           QStringLiteral(" sets members.\r\nA numbering of members starts from 0, so the largest "
+                          "member will be ") +
+           QString::number(capacity - 1) + u'.';
 }
 
 /// "Set contains 2 elements: 1, 5\r\nSet constructor: [1,5]" after the given opening.
@@ -30,24 +36,23 @@ QString setReport(const QString& opening) {
 
 } // namespace
 
-QString capacityText(std::size_t bytes) {
-    const std::size_t capacity = 8 * bytes;
-    return QStringLiteral("The TarrSet type declared in unit Omniums allows to register ") +
-           QString::number(capacity) +
-           QStringLiteral(" sets members.\r\nA numbering of members starts from 0, so the largest "
-                          "member will be ") +
-           QString::number(capacity - 1) + u'.';
+SingleSetPanel::SingleSetPanel(const Controls& controls) : ui(controls) {}
+
+// ---- Working range --------------------------------------------------------------------------
+
+void SingleSetPanel::start() {
+    currentSet.resize(rangeTop / 8u + 1u);
+    showCapacity();
+    writeField(ui.range, QString::number(rangeTop));
 }
 
-QString phraseAndMembers(const TarrSet& set) {
-    const QString phrase = cardinalityWords(set);
-    return phrase + membersText(set);
+void SingleSetPanel::showCapacity() {
+    ui.capacity->setText(capacityText(currentSet.size()));
+    ui.capacity->adjustSize();
 }
 
-// ---- Working range, "HALT!" -----------------------------------------------------------------
-
-void TForm1::Edit6Exit(QObject*) {
-    const QString typed = Edit6->text();
+void SingleSetPanel::applyRange() {
+    const QString typed = ui.range->text();
     const auto value = Omniums::tryStrToInt(toU16(typed));
     if (!value) {
         message(typed + QStringLiteral(" is not a number!"));
@@ -65,20 +70,9 @@ void TForm1::Edit6Exit(QObject*) {
     if (top > UINT16_MAX)
         throw Omniums::RangeError();
     rangeTop = static_cast<std::uint16_t>(top);
-    writeField(Edit6, QString::number(rangeTop));
+    writeField(ui.range, QString::number(rangeTop));
     currentSet.resize((rangeTop + 1u) / 8u);
-    Label4->setText(capacityText(currentSet.size()));
-    Label4->adjustSize();
-}
-
-void TForm1::Edit6KeyPress(QObject*, char16_t& Key) {
-    if (Key == u'\r')
-        Edit6Exit(Edit6);
-}
-
-void TForm1::Button5Click(QObject*) {
-    std::fflush(nullptr);
-    std::_Exit(0);
+    showCapacity();
 }
 
 // ---- Single-set actions ---------------------------------------------------------------------
@@ -110,53 +104,43 @@ int numberFromEdit(QLineEdit* edit, int substitute) {
     return static_cast<int>(largest);
 }
 
-QString cardinalityWords(const TarrSet& set) {
-    const std::uint32_t count = Omniums::cardOmnium(set);
-    if (count > UINT16_MAX) // the count is kept in 16 bits
-        throw Omniums::RangeError();
-    const char* words = count == 0 ? " elements" : count == 1 ? " element: " : " elements: ";
-    return QString::number(count) + QLatin1String(words);
-}
-
-void TForm1::Edit1Enter(QObject*) {
+void SingleSetPanel::clearNumber() {
     // A line edit selects its whole text whenever it gets the focus by the keyboard.
-    Edit1->clear();
+    ui.number->clear();
 }
 
-void TForm1::Edit1KeyDown(QObject*, std::uint16_t& Key, Qt::KeyboardModifiers) {
-    if (Key != 13)
-        return;
+void SingleSetPanel::setToNumber() {
     Omniums::emptyOmnium(currentSet);
-    const int number = numberFromEdit(Edit1, 0);
+    const int number = numberFromEdit(ui.number, 0);
     Omniums::IncludeToOmnium(currentSet, static_cast<std::uint32_t>(number));
     appendReport(QStringLiteral("\r\nAction: \"Enter edit\"."));
     appendReport(QStringLiteral("Set contents - ") + phraseAndMembers(currentSet));
 }
 
-void TForm1::Button2Click(QObject*) {
+void SingleSetPanel::includeNumber() {
     const std::uint16_t action = raiseActionCounter();
-    const int number = numberFromEdit(Edit1, 0);
+    const int number = numberFromEdit(ui.number, 0);
     Omniums::IncludeToOmnium(currentSet, static_cast<std::uint32_t>(number));
     appendReport(QStringLiteral("\r\n") + QString::number(action) +
                  QStringLiteral(". Action: \"Include\""));
     appendReport(setReport(QStringLiteral("Set contains ")));
 }
 
-void TForm1::Button3Click(QObject*) {
+void SingleSetPanel::excludeNumber() {
     const std::uint16_t action = raiseActionCounter();
-    const int number = numberFromEdit(Edit1, 0);
+    const int number = numberFromEdit(ui.number, 0);
     Omniums::excludeFromOmnium(static_cast<std::uint32_t>(number), currentSet);
     appendReport(QStringLiteral("\r\n") + QString::number(action) +
                  QStringLiteral(". Action: \"Exclude\""));
     appendReport(setReport(QStringLiteral("The set contains ")));
 }
 
-void TForm1::Button4Click(QObject*) {
+void SingleSetPanel::clearSet() {
     const std::uint16_t action = raiseActionCounter();
     Omniums::emptyOmnium(currentSet);
     appendReport(setReport(QString::number(action) + QStringLiteral(". EmptySet; Set contains ")));
 }
 
-void TForm1::Button4KeyPress(QObject*, char16_t& Key) {
-    message(QString(QChar(Key)) + QStringLiteral("  ") + QString::number(Key % 256));
+void SingleSetPanel::showKey(char16_t key) {
+    message(QString(QChar(key)) + QStringLiteral("  ") + QString::number(key % 256));
 }

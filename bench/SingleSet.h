@@ -1,13 +1,44 @@
-// Texts of the left half that the window's start-up and the experiments share.
+// The left half: the working range, and adding, deleting and clearing members of the current
+// set.
 #pragma once
 
-#include "Omniums.h"
+#include <cstdint>
 
-#include <QString>
-#include <cstddef>
+class QLabel;
+class QLineEdit;
 
-/// "The TarrSet type declared in unit Omniums allows to register ..." for a set of that length.
-QString capacityText(std::size_t bytes);
+/// Reads the number in edit for the current set. Where it is no number, is negative or lies
+/// beyond the set's capacity, shows why, writes the number that it returns instead into edit
+/// and returns it: 0 for the first two (edit shows substitute), the largest member for the last.
+int numberFromEdit(QLineEdit* edit, int substitute);
 
-/// The cardinality phrase and the member list, computed in that order.
-QString phraseAndMembers(const Omniums::TarrSet& set);
+class SingleSetPanel {
+public:
+    struct Controls {
+        QLineEdit* number; ///< Edit1
+        QLabel* capacity;  ///< Label4
+        QLineEdit* range;  ///< Edit6
+    };
+
+    explicit SingleSetPanel(const Controls& controls);
+
+    /// Sizes the current set for the working range and shows its capacity and the range.
+    void start();
+    /// Applies the working range typed into the range field.
+    void applyRange();
+
+    /// Clears the number field for the user's number.
+    void clearNumber();
+    /// Makes the current set hold the typed number alone (not a counted action).
+    void setToNumber();
+    void includeNumber();
+    void excludeNumber();
+    void clearSet();
+    /// Shows the character typed on "Clear set" and its code.
+    void showKey(char16_t key);
+
+private:
+    void showCapacity();
+
+    const Controls ui;
+};

@@ -1,5 +1,7 @@
 #include "Texts.h"
 
+#include <cstdint>
+
 QString fromU16(const std::u16string& text) {
     Omniums::ensureMemoryFor(text.size() * sizeof(char16_t));
     return QString(reinterpret_cast<const QChar*>(text.data()),
@@ -21,4 +23,17 @@ QString constructorText(const Omniums::TarrSet& set) {
     std::u16string text;
     Omniums::OmniumToConstructor(set, text);
     return fromU16(text);
+}
+
+QString cardinalityWords(const Omniums::TarrSet& set) {
+    const std::uint32_t count = Omniums::cardOmnium(set);
+    if (count > UINT16_MAX) // the count is kept in 16 bits
+        throw Omniums::RangeError();
+    const char* words = count == 0 ? " elements" : count == 1 ? " element: " : " elements: ";
+    return QString::number(count) + QLatin1String(words);
+}
+
+QString phraseAndMembers(const Omniums::TarrSet& set) {
+    const QString phrase = cardinalityWords(set);
+    return phrase + membersText(set);
 }

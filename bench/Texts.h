@@ -1,4 +1,5 @@
-// The library's texts as Qt strings, for the window's fields, messages and report.
+// The library's texts as Qt strings, and the cardinality phrase, for the window's fields,
+// messages and report.
 #pragma once
 
 #include "Omniums.h"
@@ -20,3 +21,10 @@ QString membersText(const Omniums::TarrSet& set);
 
 /// OmniumToConstructor of set.
 QString constructorText(const Omniums::TarrSet& set);
+
+/// "0 elements", "1 element: " or "n elements: " for the number of members of set. Throws
+/// Omniums::RangeError for more than 65535 members: the count is kept in 16 bits.
+QString cardinalityWords(const Omniums::TarrSet& set);
+
+/// The cardinality phrase and the member list, computed in that order.
+QString phraseAndMembers(const Omniums::TarrSet& set);

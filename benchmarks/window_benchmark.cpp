@@ -98,7 +98,7 @@ struct Run {
 };
 
 Run runOnce(const std::vector<bool>& wanted, const QString& grabDirectory) {
-    benchState = BenchState{};
+    startFreshBench();
 
     Run run;
     auto form = std::make_unique<TForm1>();

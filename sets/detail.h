@@ -54,10 +54,11 @@ OMNIUMS_ALWAYS_INLINE void storeWord(std::uint8_t* bytes, std::uint64_t word) {
 }
 
 /// Exact length in 16-bit units of the member list of a set of length bytes, 8*length <= 2^31.
-/// The texts size their output with these before they allocate it.
-std::size_t membersTextLength(const std::uint8_t* bytes, std::size_t length);
+/// The texts size their output with these before they allocate it. In 64 bits: the largest sets'
+/// texts are longer than a 32-bit size_t counts.
+std::uint64_t membersTextLength(const std::uint8_t* bytes, std::size_t length);
 
 /// Exact length in 16-bit units of the set-constructor text, brackets included.
-std::size_t constructorTextLength(const std::uint8_t* bytes, std::size_t length);
+std::uint64_t constructorTextLength(const std::uint8_t* bytes, std::size_t length);
 
 } // namespace Omniums::detail

@@ -261,10 +261,22 @@ constexpr LastDigits lastDigits = [] {
 struct Vectors {
     static constexpr std::size_t batch = 4;
 
+    /// Eight lines at once: the masks of their words gathered in a register.
     static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
-        std::uint8_t lines[8] = {};
-        markRunEdges(bytes, from, from + count, lines);
-        return mapBits(lines, 0);
+        if (from == 0 || count < 8) {
+            std::uint8_t lines[8] = {};
+            markRunEdges(bytes, from, from + count, lines);
+            return mapBits(lines, 0);
+        }
+        std::uint64_t calm = 0; // words without an edge
+        const std::uint8_t* at = bytes + from * 64;
+        for (unsigned k = 0; k < 16; ++k, at += width) {
+            const Vector lastBits = _mm256_cmpgt_epi64(_mm256_setzero_si256(), load(at - 8));
+            calm |= std::uint64_t{static_cast<unsigned>(_mm256_movemask_pd(
+                        _mm256_castsi256_pd(_mm256_cmpeq_epi64(load(at), lastBits))))}
+                    << (4 * k);
+        }
+        return ~calm;
     }
 
     /// Stores each number's digits from its 128-bit half, then its separator.

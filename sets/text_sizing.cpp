@@ -42,8 +42,8 @@ std::uint64_t membersBelow(std::uint8_t byte, unsigned bit) {
 /// decimal length. membersBefore(b) gives the members in the first b bytes; it is called with b
 /// rising, so that it can count on from where it stopped.
 template <class MembersBefore>
-std::size_t membersTextLengthByBands(const std::uint8_t* bytes, std::size_t length,
-                                     MembersBefore membersBefore) {
+std::uint64_t membersTextLengthByBands(const std::uint8_t* bytes, std::size_t length,
+                                       MembersBefore membersBefore) {
     const std::uint64_t capacity = std::uint64_t{length} * 8;
     std::uint64_t total = 0;
     std::uint64_t chars = 0;
@@ -59,7 +59,7 @@ std::size_t membersTextLengthByBands(const std::uint8_t* bytes, std::size_t leng
         total = below;
         bandStart = end;
     }
-    return total == 0 ? 0 : static_cast<std::size_t>(chars - 2);
+    return total == 0 ? 0 : chars - 2;
 }
 
 /// Run starts and long-run ends among the numbers [from, to), to <= 8 * length.
@@ -150,8 +150,8 @@ bool RunList::grow(std::size_t wanted) {
     return true;
 }
 
-std::size_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
-                                     std::size_t length, MemberMapSpace& map) {
+std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
+                                       std::size_t length, MemberMapSpace& map) {
     if (map.view().bits == nullptr) {
         std::size_t countedBytes = 0;
         std::uint64_t countedMembers = 0; // members in the first countedBytes bytes
@@ -171,8 +171,8 @@ std::size_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes
     });
 }
 
-std::size_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t* bytes,
-                                         std::size_t length, RunList& runs) {
+std::uint64_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t* bytes,
+                                           std::size_t length, RunList& runs) {
     std::uint64_t chars = 0;
     std::uint64_t items = 0;
     if (!k.measureRuns(bytes, length, runs, chars, items)) {
@@ -196,12 +196,12 @@ std::size_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t* b
                                     (items == 0 ? chars : chars - 1)); // no comma after the last
 }
 
-std::size_t membersTextLength(const std::uint8_t* bytes, std::size_t length) {
+std::uint64_t membersTextLength(const std::uint8_t* bytes, std::size_t length) {
     MemberMapSpace map(length);
     return membersTextLengthMapping(kernels(), bytes, length, map);
 }
 
-std::size_t constructorTextLength(const std::uint8_t* bytes, std::size_t length) {
+std::uint64_t constructorTextLength(const std::uint8_t* bytes, std::size_t length) {
     RunList runs(length);
     return constructorTextLengthKeeping(kernels(), bytes, length, runs);
 }

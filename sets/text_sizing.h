@@ -103,13 +103,14 @@ private:
     bool kept_ = true;
 };
 
-/// The member list's exact length, writing the map.
-std::size_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
-                                     std::size_t length, MemberMapSpace& map);
+/// The member list's exact length, writing the map. The lengths are 64-bit: the largest sets'
+/// texts are longer than a 32-bit size_t counts.
+std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
+                                       std::size_t length, MemberMapSpace& map);
 
 /// The constructor text's exact length, brackets included, keeping the runs in runs while they
 /// fit there; where the runs are so many that they are counted instead of met, they are not kept.
-std::size_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t* bytes,
-                                         std::size_t length, RunList& runs);
+std::uint64_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t* bytes,
+                                           std::size_t length, RunList& runs);
 
 } // namespace Omniums::detail

@@ -114,7 +114,7 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeBits(std::uint32_t* out, std::uint32_
 
 /// Word indices gathered from the map before their words are visited: one loop over many, so
 /// that its end is mispredicted seldom.
-inline constexpr std::size_t indicesAtOnce = 256;
+inline constexpr std::size_t indicesAtOnce = 64;
 
 /// Calls visit(index, word) for the words of the set's whole lines that wordsOf marks, ascending,
 /// then for every word after the last whole line; done() after each 64 at most. wordsOf(from,
@@ -322,9 +322,9 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* f
     std::size_t i = 0;
     while (i < count) {
         if (i + Way::batch <= count) {
-            unsigned singles = 0;
+            unsigned singles = 0; // counted without a branch for each
             for (std::size_t k = 0; k < Way::batch; ++k)
-                singles += firsts[i + k] == lasts[i + k] ? 1 : 0;
+                singles += static_cast<unsigned>(firsts[i + k] == lasts[i + k]);
             const unsigned digits = decimalDigits(firsts[i]);
             const std::uint64_t end = bandEnd(digits);
             if (singles == Way::batch && firsts[i + Way::batch - 1] < end) {

@@ -12,6 +12,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace Omniums {
@@ -20,6 +21,12 @@ namespace {
 
 /// Texts shorter than this are written by the plain number writer.
 constexpr std::size_t shortText = 256;
+
+/// Whether a text of length units, with the writers' slack, fits in a string: a 32-bit machine's
+/// strings hold fewer units than the texts of the largest sets have.
+bool fitsAText(std::uint64_t length, const std::u16string& text) {
+    return length <= text.max_size() - detail::decimalSlack;
+}
 
 /// Whether the writing walk goes by the word map: not where the text is long beside the set, for
 /// then nearly every word holds members and the plain walk reads them with fewer steps.
@@ -38,7 +45,12 @@ void OmniumMembersText(const TarrSet& S, std::u16string& text) {
     }
     const detail::Kernels& k = detail::kernels();
     detail::MemberMapSpace map(S.size());
-    const std::size_t length = detail::membersTextLengthMapping(k, S.data(), S.size(), map);
+    const std::uint64_t units = detail::membersTextLengthMapping(k, S.data(), S.size(), map);
+    if (!fitsAText(units, text)) {
+        text.clear();
+        throw std::bad_alloc();
+    }
+    const auto length = static_cast<std::size_t>(units);
     if (length < shortText) {
         // Few numbers: written one by one, exactly, without the word writer's setup.
         text.clear();
@@ -77,7 +89,10 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
         throw OverflowError();
     const detail::Kernels& k = detail::kernels();
     detail::RunList runs(S.size());
-    const std::size_t length = detail::constructorTextLengthKeeping(k, S.data(), S.size(), runs);
+    const std::uint64_t units = detail::constructorTextLengthKeeping(k, S.data(), S.size(), runs);
+    if (!fitsAText(units, text))
+        throw std::bad_alloc();
+    const auto length = static_cast<std::size_t>(units);
     // Numbers are written with slack past their ends, cut off at the end.
     const std::size_t room = length + detail::decimalSlack;
     if (room > text.capacity())

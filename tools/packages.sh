@@ -24,3 +24,8 @@ run_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev fonts-liberation2)
 deb_packages=("${run_packages[@]}" dpkg-dev file binutils)
 test_packages=("${deb_packages[@]}" desktop-file-utils libbenchmark-dev libboost-dev clang-14
                libclang-rt-14-dev llvm-14 xvfb xauth evilwm lintian appstream pkg-config)
+# The library on other platforms (tests/platforms): Debian's cross compilers with the targets'
+# libraries, qemu-user to run their programs, GoogleTest's sources, and LLVM's C++ library.
+platform_packages=(g++-s390x-linux-gnu g++-aarch64-linux-gnu g++-i686-linux-gnu
+                   g++-arm-linux-gnueabihf qemu-user googletest clang-14 libc++-14-dev
+                   libc++abi-14-dev)

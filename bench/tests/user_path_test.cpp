@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, UserPath, ::testing::ValuesIn(sessions),
 // ---- The window on the screen -----------------------------------------------------------------
 
 TEST(OnScreenStart, ThePromptShowsUntilTheWindowFirstGetsTheFocus) {
-    benchState = BenchState{};
+    startFreshBench();
     int argc = 1;
     char name[] = "user_path_test";
     char* argv[] = {name, nullptr};

@@ -85,7 +85,7 @@ class BenchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The unit's start values, for runs of several tests in one process.
-        benchState = BenchState{};
+        startFreshBench();
 
         application = std::make_unique<Application>(argc, argv);
         window = std::make_unique<TForm1>();

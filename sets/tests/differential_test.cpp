@@ -1,6 +1,7 @@
 // The library against the step-by-step reference model on generated inputs: results, lengths,
 // bytes, texts, the messages in order and the error thrown.
 #include "detail.h"
+#include "generated.h"
 #include "outcome.h"
 #include "paths.h"
 #include "routines.h"
@@ -132,7 +133,8 @@ class Differential : public test::OnEveryPath<> {};
 
 TEST_P(Differential, AlgebraMatchesTheReference) {
     Generator gen(20240611);
-    for (int i = 0; i < 4000; ++i) {
+    const int inputs = test::generatedInputs(4000);
+    for (int i = 0; i < inputs; ++i) {
         const auto operands = gen.operands();
         const TarrSet &a = operands.a, &b = operands.b, &r0 = operands.r;
         const std::string& input = operands.shown;
@@ -163,7 +165,8 @@ TEST_P(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
     // R passed as A, as B, or as both; A and B one set with R apart.
     enum Sharing { RIsA, RIsB, RIsBoth, AIsB };
     Generator gen(77);
-    for (int i = 0; i < 1500; ++i) {
+    const int inputs = test::generatedInputs(1500);
+    for (int i = 0; i < inputs; ++i) {
         const auto operands = gen.operands(); // shown as A, B and R
         const TarrSet &x = operands.a, &y = operands.b, &r0 = operands.r;
         const std::string& input = operands.shown;
@@ -202,7 +205,8 @@ TEST_P(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
 
 TEST_P(Differential, MemberOperationsMatchTheReference) {
     Generator gen(5);
-    for (int i = 0; i < 3000; ++i) {
+    const int inputs = test::generatedInputs(3000);
+    for (int i = 0; i < inputs; ++i) {
         const TarrSet s = gen.set(gen.length());
         const TarrSet other = gen.junk();
         const std::string input = "S " + test::bytes(s) + "\nother " + test::bytes(other);
@@ -308,7 +312,8 @@ void expectSameTextsOfPatterns(Generator& gen, const std::vector<std::size_t>& l
 
 TEST_P(Differential, TextsMatchTheReference) {
     Generator gen(31337);
-    for (int i = 0; i < 4000; ++i) {
+    const int inputs = test::generatedInputs(4000);
+    for (int i = 0; i < inputs; ++i) {
         const TarrSet s = gen.set(gen.length());
         const std::u16string before(gen.below(30), u'x');
         expectSameTexts(s, before, "S " + test::bytes(s));

@@ -211,7 +211,9 @@ TEST_P(Kernels, TextWalksReadTheSameMembersWhateverTheMap) {
                     if (length1 != 0) {
                         ASSERT_EQ(end - out.data(), static_cast<std::ptrdiff_t>(length1 + 2))
                             << where;
-                        EXPECT_EQ(std::u16string(out.data(), length1), members) << where;
+                        EXPECT_EQ(std::u16string(out.data(), static_cast<std::size_t>(length1)),
+                                  members)
+                            << where;
                     }
                     detail::RunList runs(length);
                     const auto length2 =

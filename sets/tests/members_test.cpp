@@ -188,6 +188,15 @@ TYPED_TEST_SUITE(CheckedOutOfRangeNumbers, WideOrSignedIntegers);
 
 TYPED_TEST(CheckedOutOfRangeNumbers, RaiseTheRangeErrorAndChangeNothing) {
     using T = TypeParam;
+    if constexpr (std::is_unsigned_v<T> && std::numeric_limits<T>::digits == 32) {
+        // A 32-bit unsigned long (i386, armhf) holds no wrong number: its largest value is the
+        // largest member number.
+        std::uint32_t mask = 0, index = 0;
+        memberPlace(std::numeric_limits<T>::max(), mask, index);
+        EXPECT_EQ(index, 536870911u);
+        EXPECT_EQ(mask, 128u);
+        return;
+    }
     std::vector<T> wrong;
     if constexpr (std::is_signed_v<T>)
         wrong.insert(wrong.end(), {T{-1}, std::numeric_limits<T>::min()});

@@ -1,4 +1,5 @@
 // The parser against its slow reference model on generated texts.
+#include "generated.h"
 #include "outcome.h"
 #include "routines.h"
 #include "text.h"
@@ -144,7 +145,8 @@ TEST(ParserDifferential, LibraryMatchesTheReferenceModel) {
     TextMaker maker(20240611u);
     int plain = 0, messages = 0, rangeErrors = 0, conversionErrors = 0, corrected = 0,
         correctedAndFine = 0, beyond255 = 0;
-    for (int i = 0; i < 10000; ++i) {
+    const int inputs = test::generatedInputs(10000);
+    for (int i = 0; i < inputs; ++i) {
         const std::u16string text = maker.text();
         const TarrSet junk = maker.junk();
         const Parsed fast = library(text, junk);
@@ -163,13 +165,13 @@ TEST(ParserDifferential, LibraryMatchesTheReferenceModel) {
         beyond255 += fast.text.size() > 255;
     }
     // The generated texts reach every kind of end.
-    EXPECT_GT(plain, 1000);
-    EXPECT_GT(messages, 1000);
-    EXPECT_GT(rangeErrors, 200);
-    EXPECT_GT(conversionErrors, 200);
-    EXPECT_GT(corrected, 1000);
-    EXPECT_GT(correctedAndFine, 300);
-    EXPECT_GT(beyond255, 500);
+    EXPECT_GT(plain, inputs / 10);
+    EXPECT_GT(messages, inputs / 10);
+    EXPECT_GT(rangeErrors, inputs / 50);
+    EXPECT_GT(conversionErrors, inputs / 50);
+    EXPECT_GT(corrected, inputs / 10);
+    EXPECT_GT(correctedAndFine, inputs * 3 / 100);
+    EXPECT_GT(beyond255, inputs / 20);
     std::cout << "plain " << plain << ", messages " << messages << ", range errors " << rangeErrors
               << ", conversion errors " << conversionErrors << ", corrected " << corrected << " ("
               << correctedAndFine << " without fault), beyond 255 " << beyond255 << '\n';
@@ -209,7 +211,8 @@ TEST(ParserDifferential, LongestTextsMatchTheReferenceModel) {
 // The text a call leaves behind is the corrected text: parsing it gives the same again.
 TEST(ParserDifferential, ParsingTheCorrectedTextGivesTheSame) {
     TextMaker maker(77u);
-    for (int i = 0; i < 4000; ++i) {
+    const int inputs = test::generatedInputs(4000);
+    for (int i = 0; i < inputs; ++i) {
         const std::u16string text = maker.text();
         const TarrSet junk = maker.junk();
         const Parsed first = library(text, junk);

@@ -170,6 +170,23 @@ TEST(TextLengthLimits, OfTheFullLargestSetAreCountedWithoutWritingThem) {
               std::u16string(u"[0..2147483639]").size());
 }
 
+TEST(TextLengthLimits, BeyondWhatThirtyTwoBitsCountAreExactAndRefusedWhereNoTextHoldsThem) {
+    // Every other number below 939,524,096 (112 MiB of 0x55): a constructor text of
+    // 4,642,064,926 units and a member list of 5,111,826,971. A 32-bit machine holds neither
+    // text, so both routines refuse before they write: the list with its text cleared first, the
+    // constructor with its text as it was.
+    const TarrSet alternate(112 << 20, 0x55);
+    EXPECT_EQ(detail::constructorTextLength(alternate.data(), alternate.size()), 4'642'064'926u);
+    EXPECT_EQ(detail::membersTextLength(alternate.data(), alternate.size()), 5'111'826'971u);
+    if constexpr (sizeof(std::size_t) < sizeof(std::uint64_t)) {
+        std::u16string text = u"before";
+        EXPECT_THROW(OmniumToConstructor(alternate, text), std::bad_alloc);
+        EXPECT_EQ(text, u"before");
+        EXPECT_THROW(OmniumMembersText(alternate, text), std::bad_alloc);
+        EXPECT_EQ(text, u"");
+    }
+}
+
 OMNIUMS_ON_EVERY_PATH(SetTexts);
 OMNIUMS_ON_EVERY_PATH(TextLengths);
 
