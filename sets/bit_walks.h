@@ -1,4 +1,4 @@
-// Walks over the members and runs of a set, found with bit scans on 64-bit words. Everything
+// Walks over the members of a set, found with bit scans on 64-bit words. Everything
 // here is inlined into its caller, so that a kernel compiled for an instruction path gets the
 // path's bit scans.
 #pragma once
@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace Omniums::detail {
 
@@ -79,16 +78,6 @@ public:
         return true;
     }
 
-    /// Hands out no word up to w from now on (a run went on into the words after one handed out).
-    OMNIUMS_ALWAYS_INLINE void skipPast(std::size_t w) {
-        if (w + 1 >= next_) {
-            held_ = 0;
-            next_ = w + 1;
-        } else {
-            held_ &= ~0u << (w + 1 - base_);
-        }
-    }
-
 private:
     const std::uint8_t* bytes_;
     std::size_t length_;
@@ -113,72 +102,12 @@ OMNIUMS_ALWAYS_INLINE void forEachMemberIn(Words& source, Visit&& visit) {
     }
 }
 
-/// Calls visit(first, last) for every maximal run of consecutive members, ascending, starting
-/// from the words of source; a single member is a run with first == last. A run's end is found
-/// on the inverted word, reading on while the run fills whole words. A visit that returns a
-/// Boolean stops the walk by returning false.
-template <class Words, class Visit>
-OMNIUMS_ALWAYS_INLINE void forEachRunIn(Words& source, const std::uint8_t* bytes,
-                                        std::size_t length, Visit&& visit) {
-    const auto report = [&visit](std::uint64_t first, std::uint64_t last) {
-        if constexpr (std::is_same_v<decltype(visit(first, last)), bool>)
-            return visit(first, last);
-        else
-            return visit(first, last), true;
-    };
-    const std::size_t words = (length + 7) / 8;
-    std::size_t w = 0;
-    std::uint64_t word = 0;
-    while (source.next(w, word)) {
-        if ((word & (word << 1)) == 0 && (word >> 63) == 0) {
-            // Lone members only, the last not at the word's end: each is a run of its own.
-            const std::uint64_t base = std::uint64_t{w} * 64;
-            do {
-                const std::uint64_t n = base + lowest(word);
-                if (!report(n, n))
-                    return;
-                word &= word - 1;
-            } while (word != 0);
-            continue;
-        }
-        const std::size_t handed = w;
-        do {
-            const unsigned startBit = lowest(word);
-            const std::uint64_t first = std::uint64_t{w} * 64 + startBit;
-            // Non-members at or above the run's first bit.
-            std::uint64_t gaps = ~word & (~std::uint64_t{0} << startBit);
-            while (gaps == 0) {
-                if (++w >= words) {
-                    report(first, std::uint64_t{w} * 64 - 1);
-                    return;
-                }
-                word = memberWord(bytes, length, w);
-                gaps = ~word;
-            }
-            const unsigned endBit = lowest(gaps);
-            if (!report(first, std::uint64_t{w} * 64 + endBit - 1))
-                return;
-            word &= ~std::uint64_t{0} << endBit;
-        } while (word != 0);
-        if (w != handed)
-            source.skipPast(w);
-    }
-}
-
 /// forEachMemberIn over every word of the set.
 template <class Visit>
 OMNIUMS_ALWAYS_INLINE void forEachMember(const std::uint8_t* bytes, std::size_t length,
                                          Visit&& visit) {
     BlockWords words(bytes, length);
     forEachMemberIn(words, visit);
-}
-
-/// forEachRunIn over every word of the set.
-template <class Visit>
-OMNIUMS_ALWAYS_INLINE void forEachRun(const std::uint8_t* bytes, std::size_t length,
-                                      Visit&& visit) {
-    BlockWords words(bytes, length);
-    forEachRunIn(words, bytes, length, visit);
 }
 
 /// The first number below limit that is no member (numbers from 8*length on are none), or

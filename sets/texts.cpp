@@ -103,25 +103,18 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
     target.resize(room); // the old units are overwritten, not cleared first
     char16_t* out = target.data();
     *out++ = u'[';
-    if (length < shortText) {
-        // Few numbers: written one by one, without the word writer's setup.
-        bool first = true;
-        const auto write = [&](std::uint64_t from, std::uint64_t to) {
-            if (!first)
+    if (length < shortText && runs.kept()) {
+        // Few numbers (a text this short has few enough runs to be kept): written one by one,
+        // without the word writer's setup.
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            if (r != 0)
                 *out++ = u',';
-            first = false;
-            out = detail::writeDecimal(out, static_cast<std::uint32_t>(from));
-            if (to != from) {
+            out = detail::writeDecimal(out, runs.firsts()[r]);
+            if (runs.lasts()[r] != runs.firsts()[r]) {
                 *out++ = u'.';
                 *out++ = u'.';
-                out = detail::writeDecimal(out, static_cast<std::uint32_t>(to));
+                out = detail::writeDecimal(out, runs.lasts()[r]);
             }
-        };
-        if (runs.kept()) {
-            for (std::size_t r = 0; r < runs.size(); ++r)
-                write(runs.firsts()[r], runs.lasts()[r]);
-        } else {
-            detail::forEachRun(S.data(), S.size(), write);
         }
         *out++ = u']';
     } else {
