@@ -14,20 +14,21 @@ namespace Omniums::detail {
 
 namespace {
 
+/// The calling thread's block of one kind, grown to count items where it is smaller, keeping its
+/// first kept items; null where it cannot be had (the block is then empty).
 template <class T, int kind>
-T* scratch(std::size_t count) {
+T* scratch(std::size_t count, std::size_t kept = 0) {
     struct Block {
         std::unique_ptr<T[]> items;
         std::size_t count = 0;
     };
     thread_local Block block;
     if (block.count < count) {
-        block.items.reset();
-        block.count = 0;
-        block.items.reset(new (std::nothrow) T[count]);
-        if (block.items == nullptr)
-            return nullptr;
-        block.count = count;
+        std::unique_ptr<T[]> grown(new (std::nothrow) T[count]);
+        if (grown != nullptr)
+            std::copy_n(block.items.get(), std::min(kept, block.count), grown.get());
+        block.items = std::move(grown);
+        block.count = block.items != nullptr ? count : 0;
     }
     return block.items.get();
 }
@@ -98,12 +99,26 @@ RunTally tallyRuns(const Kernels& k, const std::uint8_t* bytes, std::size_t leng
 
 } // namespace
 
+namespace {
+
+/// Bit k for each byte k of bytes that is not zero.
+unsigned linesHeld(std::uint64_t bytes) {
+    std::uint64_t held = bytes | bytes >> 4;
+    held |= held >> 2;
+    held |= held >> 1;
+    // The low bit of each byte, gathered into the top byte.
+    return static_cast<unsigned>(((held & 0x0101010101010101) * 0x0102040810204080) >> 56);
+}
+
+} // namespace
+
 std::uint8_t* mapScratch(std::size_t count) {
     return scratch<std::uint8_t, 0>(count);
 }
 
-std::uint32_t* runScratch(int kind, std::size_t count) {
-    return kind == 0 ? scratch<std::uint32_t, 1>(count) : scratch<std::uint32_t, 2>(count);
+std::uint32_t* runScratch(int kind, std::size_t count, std::size_t kept) {
+    return kind == 0 ? scratch<std::uint32_t, 1>(count, kept)
+                     : scratch<std::uint32_t, 2>(count, kept);
 }
 
 MemberMapSpace::MemberMapSpace(std::size_t length, std::size_t limit) {
@@ -126,27 +141,48 @@ std::uint64_t MemberMapSpace::countLines(const Kernels& k, const std::uint8_t* b
     for (std::size_t start = from; start < to; start += block) {
         const std::size_t end = std::min(to, start + block);
         total += k.countLines(bytes, start, end, words);
-        for (std::size_t j = start; j < end; ++j)
-            bits_[j / 8] = static_cast<std::uint8_t>(bits_[j / 8] |
-                                                     (words[j - start] != 0 ? 1u : 0u) << (j % 8));
+        std::size_t j = start;
+        for (; j < end && j % 8 != 0; ++j)
+            bits_[j / 8] =
+                static_cast<std::uint8_t>(bits_[j / 8] | linesHeld(words[j - start]) << (j % 8));
+        // Eight lines' bytes at a time: a bit for each byte that is not zero.
+        for (; j + 8 <= end; j += 8)
+            bits_[j / 8] = static_cast<std::uint8_t>(linesHeld(mapBits(words + (j - start), 0)));
+        for (; j < end; ++j)
+            bits_[j / 8] =
+                static_cast<std::uint8_t>(bits_[j / 8] | linesHeld(words[j - start]) << (j % 8));
     }
     return total;
 }
 
 bool RunList::grow(std::size_t wanted) {
-    // Straight to the most that is kept: the buffers are the thread's, kept from call to call.
-    std::uint32_t* const firsts = wanted <= limit_ ? runScratch(0, limit_) : nullptr;
-    std::uint32_t* const lasts = firsts != nullptr ? runScratch(1, limit_) : nullptr;
+    // Four times the room at a time, in the thread's buffers, kept from call to call: fresh pages
+    // cost the kernel a fault each. A large step is weighed first, as every large allocation is.
+    const std::size_t room = std::min(limit_, std::max(wanted, 4 * capacity_));
+    bool fits = wanted <= limit_;
+    if (fits && room * 2 * sizeof(std::uint32_t) >= (std::size_t{1} << 20)) {
+        try {
+            ensureMemoryFor(room * 2 * sizeof(std::uint32_t));
+        } catch (const std::bad_alloc&) {
+            fits = false;
+        }
+    }
+    const bool local = firsts_ == localFirsts_;
+    std::uint32_t* const firsts = fits ? runScratch(0, room, local ? 0 : count_) : nullptr;
+    std::uint32_t* const lasts =
+        firsts != nullptr ? runScratch(1, room, local ? 0 : count_) : nullptr;
     if (lasts == nullptr) {
-        kept_ = false;
-        count_ = capacity_ = 0;
+        giveUp();
+        capacity_ = 0;
         return false;
     }
-    std::copy_n(firsts_, count_, firsts);
-    std::copy_n(lasts_, count_, lasts);
+    if (local) {
+        std::copy_n(localFirsts_, count_, firsts);
+        std::copy_n(localLasts_, count_, lasts);
+    }
     firsts_ = firsts;
     lasts_ = lasts;
-    capacity_ = limit_;
+    capacity_ = room;
     return true;
 }
 

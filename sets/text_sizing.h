@@ -18,7 +18,7 @@ namespace Omniums::detail {
 /// call at the largest size asked for: fresh pages cost the kernel a fault each, which for a set
 /// of few runs costs more than the rest of the writing. Null where it cannot be had.
 std::uint8_t* mapScratch(std::size_t count);
-std::uint32_t* runScratch(int kind, std::size_t count);
+std::uint32_t* runScratch(int kind, std::size_t count, std::size_t kept);
 
 /// The map of a set's words with members that a sizing pass writes for the writing walk: a word
 /// map, or a bit for each line where the word map would be larger than wordMapLimit. A small map
@@ -52,14 +52,14 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t mapBits(const std::uint8_t* bits, std::size_
     return word;
 }
 
-/// The runs that the constructor text's sizing pass meets, kept while they are few beside the set,
-/// so that the writing walk need not read the set again: where few runs lie far apart, that read
-/// would cost a trip to memory for each. Their first members in firsts(), their last in lasts(),
-/// ascending.
+/// The runs that the constructor text's sizing pass meets, kept while they are few beside the set
+/// (one for each 512 numbers at most; 8 bytes each, a small part of their text), so that the
+/// writing walk need not read the set again. Their first members in firsts(), their last in
+/// lasts(), ascending.
 class RunList {
 public:
     explicit RunList(std::size_t length)
-        : limit_(std::clamp<std::size_t>(length / 64, std::size(localFirsts_), maxRuns)) {}
+        : limit_(std::max<std::size_t>(length / 64, std::size(localFirsts_))) {}
     RunList(const RunList&) = delete;
     RunList& operator=(const RunList&) = delete;
 
@@ -86,10 +86,6 @@ public:
     }
 
 private:
-    /// Runs kept at most: two buffers of 512 KiB, small beside the set and the text (and each below
-    /// the sizes that are weighed before they are allocated).
-    static constexpr std::size_t maxRuns = std::size_t{1} << 17;
-
     /// Room for wanted runs, if the list may hold them; otherwise the runs are given up.
     bool grow(std::size_t wanted);
 

@@ -183,6 +183,20 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t wordsWithMembers(const std::uint8_t* bytes, 
     return held;
 }
 
+/// Asks for the lines with members among the eight from line from, as a map tells them: in a
+/// sparse set far larger than the cache they lie far apart, and the processor would not fetch
+/// them in time. Lines without members stand in for the first, so that no branch is taken on them.
+OMNIUMS_ALWAYS_INLINE void prefetchMarked(const std::uint8_t* bytes, MemberMap map,
+                                          std::size_t from) {
+    const std::uint64_t lines =
+        map.perLine ? std::uint64_t{map.bits[from / 8]} : mapBits(map.bits, from / 8);
+    for (unsigned k = 0; k < 8; ++k) {
+        const bool marked =
+            map.perLine ? ((lines >> k) & 1) != 0 : ((lines >> (8 * k)) & 0xFF) != 0;
+        __builtin_prefetch(bytes + (from + (marked ? k : 0)) * 64);
+    }
+}
+
 /// Numbers collected before they are written: a write of a few costs more than the numbers.
 inline constexpr std::size_t numbersAtOnce = 64;
 
@@ -195,9 +209,14 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeMembers(const std::uint8_t* bytes, std::siz
                                              MemberMap map, char16_t* out) {
     std::uint32_t members[memberRoom];
     std::uint32_t* end = members;
+    const bool farFromCache = map.bits != nullptr && length > lastLevelCacheBytes() / 4;
+    constexpr std::size_t ahead = 16 * 8; // lines
+    const std::size_t wholeLines = length / 64;
     forEachMarkedWord(
         bytes, length,
         [&](std::size_t from, std::size_t count) {
+            if (farFromCache && from + ahead + 8 <= wholeLines)
+                prefetchMarked(bytes, map, from + ahead);
             return wordsWithMembers(bytes, map, from, count);
         },
         [&end](std::uint32_t index, std::uint64_t word) {
