@@ -287,7 +287,7 @@ struct Vectors {
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + lead), lanes[k]);
             const texts::Separator& separator = k % 2 == 0 ? separators.even : separators.odd;
-            std::memcpy(out + digits, &separator.units, sizeof separator.units);
+            std::memcpy(out + digits, separator.units, sizeof separator.units);
             out += digits + separator.length;
         }
         return out;

@@ -33,12 +33,12 @@ namespace Omniums::detail::texts {
 /// What follows a number: ", " in the member list, "," after an item of the constructor text, ".."
 /// after the first number of a range.
 struct Separator {
-    std::uint32_t units; // the first unit in the low half
+    char16_t units[2]; // both stored at once, the second cut off where length is 1
     unsigned length;
 };
-inline constexpr Separator listSeparator{u',' | std::uint32_t{u' '} << 16, 2};
-inline constexpr Separator itemSeparator{u',', 1};
-inline constexpr Separator rangeMark{u'.' | std::uint32_t{u'.'} << 16, 2};
+inline constexpr Separator listSeparator{{u',', u' '}, 2};
+inline constexpr Separator itemSeparator{{u',', u'\0'}, 1};
+inline constexpr Separator rangeMark{{u'.', u'.'}, 2};
 
 /// The separators after the numbers of a batch: even after numbers 0, 2, ..., odd after 1, 3, ....
 struct Separators {
@@ -56,7 +56,7 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t bandEnd(unsigned digits) {
 /// Writes n and separator; up to decimalSlack units past them may be written.
 OMNIUMS_ALWAYS_INLINE char16_t* writeOne(char16_t* out, std::uint32_t n, Separator separator) {
     out = writeDecimalWide(out, n);
-    std::memcpy(out, &separator.units, sizeof separator.units);
+    std::memcpy(out, separator.units, sizeof separator.units);
     return out + separator.length;
 }
 
@@ -326,8 +326,7 @@ OMNIUMS_ALWAYS_INLINE bool forEachRunChunk(const std::uint8_t* bytes, std::size_
 OMNIUMS_ALWAYS_INLINE char16_t* writeItem(char16_t* out, std::uint32_t first, std::uint32_t last) {
     out = writeDecimalWide(out, first);
     if (last != first) {
-        const std::uint32_t dots = u'.' | std::uint32_t{u'.'} << 16;
-        std::memcpy(out, &dots, sizeof dots);
+        std::memcpy(out, rangeMark.units, sizeof rangeMark.units);
         out = writeDecimalWide(out + 2, last);
     }
     *out++ = u',';

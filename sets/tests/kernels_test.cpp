@@ -293,20 +293,27 @@ TEST(InstructionPaths, ACapGivesTheBestPathAtOrBelowItThatTheProcessorHas) {
 }
 
 TEST(InstructionPaths, TheEnvironmentCapsTheChoiceOnceForTheProcess) {
-    // A process of its own for each value: the variable is read at the first use.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const char* const values[] = {"portable", "popcount", "avx2", "avx512", "mmx", ""};
-    for (const char* value : values) {
-        const auto cap = detail::pathNamed(value);
-        const Path expected = detail::bestPathUnder(cap);
-        ASSERT_EQ(setenv("OMNIUMS_INSTRUCTIONS", value, 1), 0);
-        EXPECT_EXIT(std::exit(detail::chosenPath() == expected && detail::kernels().path == expected
-                                  ? 0
-                                  : 1),
-                    ::testing::ExitedWithCode(0), "")
-            << value;
+    // The build runs this test also in processes of their own with OMNIUMS_INSTRUCTIONS set to
+    // each path's name and to a name that is none.
+    const char* const cap = std::getenv("OMNIUMS_INSTRUCTIONS");
+    const Path expected =
+        detail::bestPathUnder(cap == nullptr ? std::nullopt : detail::pathNamed(cap));
+    EXPECT_EQ(detail::chosenPath(), expected) << (cap ? cap : "(unset)");
+    EXPECT_EQ(detail::kernels().path, expected);
+    if (cap != nullptr && detail::pathNamed(cap) && detail::processorHas(*detail::pathNamed(cap))) {
+        EXPECT_EQ(expected, *detail::pathNamed(cap));
     }
-    unsetenv("OMNIUMS_INSTRUCTIONS");
+
+    // Read once: a later change moves nothing.
+    const std::string before = cap == nullptr ? "" : cap;
+    ASSERT_EQ(setenv("OMNIUMS_INSTRUCTIONS", expected == Path::portable ? "avx512" : "portable", 1),
+              0);
+    EXPECT_EQ(detail::chosenPath(), expected);
+    EXPECT_EQ(detail::kernels().path, expected);
+    if (cap == nullptr)
+        unsetenv("OMNIUMS_INSTRUCTIONS");
+    else
+        setenv("OMNIUMS_INSTRUCTIONS", before.c_str(), 1);
 }
 
 } // namespace
