@@ -228,8 +228,7 @@ std::uint64_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t*
             bandStart = end;
         }
     }
-    return static_cast<std::size_t>(2 +
-                                    (items == 0 ? chars : chars - 1)); // no comma after the last
+    return 2 + (items == 0 ? chars : chars - 1); // no comma after the last
 }
 
 std::uint64_t membersTextLength(const std::uint8_t* bytes, std::size_t length) {

@@ -290,6 +290,10 @@ TEST(InstructionPaths, ACapGivesTheBestPathAtOrBelowItThatTheProcessorHas) {
         EXPECT_EQ(detail::kernelsOf(cap).path, path);
     }
     EXPECT_TRUE(detail::processorHas(detail::bestPathUnder(std::nullopt)));
+    // Set where the tests run on a processor model whose best path is known.
+    if (const char* best = std::getenv("OMNIUMS_TEST_BEST_PATH")) {
+        EXPECT_EQ(detail::pathNamed(best), detail::bestPathUnder(std::nullopt)) << best;
+    }
 }
 
 TEST(InstructionPaths, TheEnvironmentCapsTheChoiceOnceForTheProcess) {
