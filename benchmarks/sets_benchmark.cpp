@@ -407,10 +407,10 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
     // The member list of a 256 MiB set half full would be about 25 GB, and the constructor text of
     // a dense one about 30 GB.
     const bool large = size.bytes > (1u << 20);
-    const Texts texts = !large                          ? Texts::both
-                        : pattern == Pattern::dense     ? Texts::none
+    const Texts texts = !large                         ? Texts::both
+                        : pattern == Pattern::dense    ? Texts::none
                         : pattern == Pattern::longRuns ? Texts::constructor
-                                                        : Texts::both;
+                                                       : Texts::both;
     registerSide<library>(reg, "ours", texts);
     registerBoost(reg, texts);
     if (withReference)
@@ -523,8 +523,8 @@ void registerConstructor() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     // The kernels measured: the processor's best, or those that OMNIUMS_INSTRUCTIONS caps it to.
-    benchmark::AddCustomContext("instructions",
-                                std::string(Omniums::detail::pathName(Omniums::detail::chosenPath())));
+    benchmark::AddCustomContext(
+        "instructions", std::string(Omniums::detail::pathName(Omniums::detail::chosenPath())));
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     registerConstructor();
