@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <new>
 
@@ -79,9 +80,36 @@ QPoint insideArea(QPoint wanted, QSize frame, const QRect& available) {
     return {std::max(left, available.x()), std::max(top, available.y())};
 }
 
+namespace {
+
+/// Whether the toolkit's label shows text readably: wrapped at its blanks within the width
+/// that the toolkit's box keeps to while it can (half the screen, 500 pixels at most), and not
+/// taller than half the screen. A longer word the label would cut, and a taller text would make
+/// the box scroll, which the toolkit's box does not do.
+bool labelShows(const QString& text, const QFont& font, QSize screen) {
+    const qreal width = std::min(screen.width() / 2, 500);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    bool fits = true;
+    for (QTextLine line = layout.createLine(); line.isValid() && fits; line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+        fits = line.naturalTextWidth() <= width && height <= screen.height() / 2;
+    }
+    layout.endLayout();
+    return fits;
+}
+
+} // namespace
+
 void ScreenBoundMessageBox::setVisible(bool visible) {
     // Before the layout is activated, which asks the label for its size.
-    if (visible && text().size() > longestLabelText)
+    if (visible && (text().size() > longestLabelText ||
+                    !labelShows(text(), font(), screen()->availableGeometry().size())))
         showTextInView();
     QMessageBox::setVisible(visible);
 }

@@ -52,9 +52,10 @@ protected:
 /// inside available, as far up and left as it must; available's top-left where it is larger.
 QPoint insideArea(QPoint wanted, QSize frame, const QRect& available);
 
-/// A message box that never grows past the available area of its screen: a text too long for
-/// the box scrolls inside it. A text too long for the toolkit's label to lay out at once is
-/// shown in a read-only report view, which lays out only what is in view.
+/// A message box that never grows past the available area of its screen. A text that the
+/// toolkit's label cannot show readably (a word wider than the box, more lines than half the
+/// screen), or too long for it to lay out at once, is shown in a read-only report view, which
+/// breaks a line anywhere where it must, scrolls, and lays out only what is in view.
 class ScreenBoundMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;

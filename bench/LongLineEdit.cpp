@@ -1,6 +1,7 @@
 #include "LongLineEdit.h"
 
 #include "Omniums.h"
+#include "Words.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,40 +54,12 @@ int characterStart(const QString& text, int position) {
     return position;
 }
 
-enum class Kind { Blank, Word, Other };
-
-Kind kindOf(QChar c) {
-    if (c.isSpace())
-        return Kind::Blank;
-    if (c.isLetterOrNumber() || c == u'_' || c.isSurrogate())
-        return Kind::Word;
-    return Kind::Other;
-}
-
-/// The start of the next word: past the run that the cursor stands in, then past blanks.
 int nextWord(const QString& text, int position) {
-    const int length = static_cast<int>(text.size());
-    if (position >= length)
-        return length;
-    const Kind kind = kindOf(text[position]);
-    if (kind != Kind::Blank)
-        while (position < length && kindOf(text[position]) == kind)
-            ++position;
-    while (position < length && kindOf(text[position]) == Kind::Blank)
-        ++position;
-    return position;
+    return static_cast<int>(words::next(text, position));
 }
 
-/// The start of the word before position: back over blanks, then over one run.
 int previousWord(const QString& text, int position) {
-    while (position > 0 && kindOf(text[position - 1]) == Kind::Blank)
-        --position;
-    if (position == 0)
-        return 0;
-    const Kind kind = kindOf(text[position - 1]);
-    while (position > 0 && kindOf(text[position - 1]) == kind)
-        --position;
-    return position;
+    return static_cast<int>(words::previous(text, position));
 }
 
 bool matchesAny(QKeyEvent* event, std::initializer_list<QKeySequence::StandardKey> keys) {
@@ -216,7 +189,8 @@ void LongLineEdit::paintEvent(QPaintEvent*) {
     const Slice slice = visibleSlice();
     const QFontMetrics metrics(font());
     const QPointF origin(area.x(), area.y() + (area.height() - metrics.height() + 1) / 2);
-    painter.setClipRect(area);
+    // As QLineEdit: a glyph may stand out into the margins.
+    painter.setClipRect(area.adjusted(-horizontalMargin, 0, horizontalMargin, 0));
     painter.setPen(palette().color(QPalette::Text));
 
     QList<QTextLayout::FormatRange> selections;
@@ -261,13 +235,17 @@ void LongLineEdit::moveTo(int position, bool mark) {
 }
 
 template <class Change>
-void LongLineEdit::recorded(Change change) {
+void LongLineEdit::recorded(Change change, std::optional<int> reach) {
     const int length = static_cast<int>(text().size());
     const int cursor = cursorPosition();
-    const int first = hasSelectedText() ? std::min(selectionStart(), cursor) : cursor;
-    const int last = hasSelectedText() ? std::max(selectionEnd(), cursor) : cursor;
-    // A key edits at most the selection and a character on either side of the cursor; a
-    // surrogate pair is two units.
+    int first = hasSelectedText() ? std::min(selectionStart(), cursor) : cursor;
+    int last = hasSelectedText() ? std::max(selectionEnd(), cursor) : cursor;
+    if (reach) {
+        first = std::min(first, *reach);
+        last = std::max(last, *reach);
+    }
+    // A key edits at most the selection, what it reaches, and a character on either side of
+    // the cursor; a surrogate pair is two units.
     const int from = std::max(0, first - 2);
     const int to = std::min(length, last + 2);
     // The edit may copy the text once (QLineEdit's undo step keeps a removed selection).
@@ -434,8 +412,10 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
                                     QKeySequence::SelectEndOfDocument}))
             move(length, true);
         // QLineEdit finds the extent of these through its layout, which holds nothing here.
+        // Delete takes the selection where there is one; the others extend it, as the toolkit's
+        // own field does.
         else if (event->matches(QKeySequence::Delete))
-            removeTarget = nextPosition(all, cursor);
+            removeTarget = selected ? cursor : nextPosition(all, cursor);
         else if (event->matches(QKeySequence::DeleteEndOfWord))
             removeTarget = nextWord(all, cursor);
         else if (event->matches(QKeySequence::DeleteStartOfWord))
@@ -453,12 +433,13 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (removeTarget) {
-        recorded([&] {
-            if (!selected)
-                setSelection(cursor, *removeTarget - cursor);
-            if (hasSelectedText())
-                removeSelection();
-        });
+        recorded(
+            [&] {
+                moveTo(*removeTarget, true);
+                if (hasSelectedText())
+                    removeSelection();
+            },
+            removeTarget);
         event->accept();
         return;
     }
@@ -590,15 +571,12 @@ void LongLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     const QString& all = text();
     const int position = positionAt(static_cast<int>(event->position().x()));
-    int start = position;
-    int end = position;
-    if (position < all.size()) {
-        const Kind kind = kindOf(all[position]);
-        while (start > 0 && kindOf(all[start - 1]) == kind)
-            --start;
-        while (end < all.size() && kindOf(all[end]) == kind)
-            ++end;
-    }
+    // The toolkit's choice: the word that the character at position is part of (on a blank, or
+    // at the end of the text, the word before it), without the blanks after it.
+    const int start = previousWord(all, std::min(position + 1, static_cast<int>(all.size())));
+    int end = nextWord(all, start);
+    while (end > position && all[end - 1].isSpace())
+        --end;
     setSelection(start, end - start);
     event->accept();
 }

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -85,9 +86,10 @@ private:
     bool editLongSelection(QKeyEvent* event);
     void restartBlink();
     /// Runs change, an edit of the text around the cursor or the selection, and keeps what it
-    /// changed for undo. The text is not held meanwhile, so that the edit copies none of it.
+    /// changed for undo. reach: a position further off that the edit may change text up to (a
+    /// word removed). The text is not held meanwhile, so that the edit copies none of it.
     template <class Change>
-    void recorded(Change change);
+    void recorded(Change change, std::optional<int> reach = std::nullopt);
 
     struct Edit {
         int position;     ///< where removed stood and inserted stands

@@ -2,8 +2,11 @@
 
 #include "BenchState.h"
 #include "Omniums.h"
+#include "Words.h"
 
+#include <QClipboard>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,27 +21,31 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
+int longLineOf(const QTextDocument* document);
+
 bool isLong(const QTextBlock& block) {
-    return block.isValid() && block.length() > ReportMemo::longLine + 1;
+    return block.isValid() && block.length() > longLineOf(block.document()) + 1;
 }
 
-/// The screen lines of a long line: where each starts, for one revision and width, and the
-/// line's text. A cursor could read parts of the line, but moving one asks the line's
-/// QTextLayout where it is, and that analyses the whole line with several bytes for each
-/// character: the text is read from a string of its own. That is the appended entry itself,
-/// shared with whoever else holds it, or a copy of the block where the line was edited.
+/// The screen lines of a long line: where each starts, for one text and width, and the line's
+/// text. A cursor could read parts of the line, but moving one asks the line's QTextLayout
+/// where it is, and that analyses the whole line with several bytes for each character: the
+/// text is read from a string of its own. That is the appended entry itself, shared with
+/// whoever else holds it, or a copy of the block where the line was edited. (The block's
+/// revision does not tell an edit: typing and undo may leave it as it was.)
 struct LongLines : QTextBlockUserData {
-    int revision = -1;
+    bool sourceStale = true; // the line changed since source was read
+    bool breaksStale = true; // ... since starts were found
     qreal width = -1;
     std::vector<int> starts; // offsets in the block; the first is 0
     QString source;
     qsizetype offset = 0; // of the line in source
     qsizetype length = 0;
-    int sourceRevision = -1; // the block's revision that source holds
 
     QStringView text() const { return QStringView(source).mid(offset, length); }
 };
@@ -81,7 +88,7 @@ public:
             lines = new LongLines;
             const_cast<QTextBlock&>(block).setUserData(lines);
         }
-        if (lines->sourceRevision != block.revision()) {
+        if (lines->sourceStale) {
             lines->source.clear();
             lines->offset = 0;
             lines->length = 0;
@@ -92,12 +99,12 @@ public:
             } catch (const std::bad_alloc&) {
                 // Shown empty rather than not at all: the document keeps the text.
             }
-            lines->sourceRevision = block.revision();
+            lines->sourceStale = false;
         }
-        if (lines->revision != block.revision() || lines->width != width ||
+        if (lines->breaksStale || lines->width != width ||
             block.lineCount() != int(lines->starts.size())) {
             breakLongLine(lines->text(), width, lines->starts);
-            lines->revision = block.revision();
+            lines->breaksStale = false;
             lines->width = width;
             setLineCount(block, static_cast<int>(lines->starts.size()));
         }
@@ -115,7 +122,8 @@ public:
         lines->source = entry;
         lines->offset = offset;
         lines->length = block.length() - 1;
-        lines->sourceRevision = block.revision();
+        lines->sourceStale = false;
+        lines->breaksStale = true;
     }
 
     /// The font that long lines are measured and drawn in: without kerning, so that a screen
@@ -162,13 +170,38 @@ public:
         return layout;
     }
 
+    /// The length from which lines are this layout's own (ReportMemo::longLine unless a test
+    /// lowered it).
+    int longLine = ReportMemo::longLine;
+
+    /// The offset in its block of the place at x in screen line k, as the toolkit's layout
+    /// finds it: the nearest place between two characters, where the blanks that the line was
+    /// broken after take no room; past the text, the end of the last line, or on a line that
+    /// goes on below, the place before its last character.
+    int positionAt(const LongLines& lines, int k, qreal x) const {
+        const int count = static_cast<int>(lines.starts.size());
+        const int from = lines.starts[k];
+        const int to = k + 1 < count ? lines.starts[k + 1] : static_cast<int>(lines.length);
+        const QStringView text = lines.text();
+        int end = to;
+        while (k + 1 < count && end > from && text[end - 1].isSpace())
+            --end;
+        const auto layout = screenLine(text.mid(from, end - from));
+        const QTextLine line = layout->lineAt(0);
+        if (x - line.x() >= line.naturalTextWidth())
+            return k + 1 < count ? to - 1 : to;
+        return from + line.xToCursor(x);
+    }
+
     void forgetFontMetrics() {
         advances.clear();
+        pairAdvances.clear();
         screenLineHeight = 0;
     }
 
 protected:
     void documentChanged(int from, int removed, int added) override {
+        forgetChangedLines(from, removed, added);
         // An edit inside one long line: the toolkit would lay the whole line out.
         QTextDocument* doc = document();
         const QTextBlock block = doc->findBlock(from);
@@ -179,10 +212,15 @@ protected:
             inOneBlock && !isLong(block) && wrapsAnywhereToo() && hasLongUnbrokenRun(block);
         if (inOneBlock && (isLong(block) || unbroken)) {
             const int before = block.lineCount();
-            if (unbroken)
+            if (unbroken) {
                 layoutAnywhere(block);
-            else
+            } else {
+                // A line that grew long keeps no lines of the toolkit's: asked about them, the
+                // toolkit would shape the whole line.
+                if (block.layout()->lineCount() > 0)
+                    const_cast<QTextBlock&>(block).clearLayout();
                 longLines(block);
+            }
             if (block.lineCount() != before)
                 emit documentSizeChanged(documentSize());
             emit update();
@@ -193,6 +231,25 @@ protected:
     }
 
 private:
+    /// Marks the long lines whose text an edit at from changed as to be read and broken again.
+    void forgetChangedLines(int from, int removed, int added) {
+        // The whole document to be laid out again, as after a change of font: no text changed.
+        const bool relayout = removed == 0 && added == document()->characterCount();
+        for (QTextBlock block = document()->findBlock(from);
+             block.isValid() && block.position() <= from + added; block = block.next()) {
+            auto* lines = static_cast<LongLines*>(block.userData());
+            if (!lines)
+                continue;
+            // A line started right after this one's text, such as the next entry, leaves it as
+            // it was.
+            const int end = block.position() + block.length() - 1;
+            if (removed == 0 && from == end && lines->length == block.length() - 1)
+                continue;
+            lines->sourceStale = lines->sourceStale || !relayout;
+            lines->breaksStale = true;
+        }
+    }
+
     /// Whether lines wrap at blanks and, where there are none, anywhere.
     bool wrapsAnywhereToo() const {
         return document()->defaultTextOption().wrapMode() ==
@@ -260,18 +317,33 @@ private:
             metrics = std::make_unique<QFontMetricsF>(longLineFont(), viewport);
         }
         int& a = advances[c];
-        if (a < 0) {
-            const qreal width =
-                QChar::isSurrogate(c)
-                    ? (QChar::isHighSurrogate(c) ? metrics->horizontalAdvance(QChar(0xFFFD)) : 0.0)
-                    : metrics->horizontalAdvance(QChar(c));
-            a = qRound(width * 64);
-        }
+        if (a < 0) // a lone half of a surrogate pair as the layout draws it
+            a = qRound(64 * (QChar::isSurrogate(c) ? metrics->horizontalAdvance(QString(QChar(c)))
+                                                   : metrics->horizontalAdvance(QChar(c))));
         return a;
     }
 
+    /// The advance of the character at units[i]: a surrogate pair is one character, whose
+    /// advance its first unit carries (that of its glyph, maybe from another font).
+    int advanceAt(const char16_t* units, int i, int length) {
+        const char16_t c = units[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < length && QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t code = QChar::surrogateToUcs4(c, units[i + 1]);
+            const auto known = pairAdvances.find(code);
+            if (known != pairAdvances.end())
+                return known->second;
+            advance(c); // the metrics
+            const int a = qRound(64 * metrics->horizontalAdvance(QString::fromUcs4(&code, 1)));
+            pairAdvances.emplace(code, a);
+            return a;
+        }
+        if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(units[i - 1]))
+            return 0;
+        return advance(c);
+    }
+
     /// Breaks a long line into screen lines of at most width: after its last blank that
-    /// fits, or anywhere where no blank does.
+    /// fits, or anywhere where no blank does, or where the line would hold nothing but blanks.
     void breakLongLine(QStringView text, qreal width, std::vector<int>& starts) {
         starts.clear();
         starts.push_back(0);
@@ -281,31 +353,39 @@ private:
         qint64 x = 0;          // width of the current line so far
         qint64 sinceBreak = 0; // of its characters after lastBreak
         int lineStart = 0;
-        int lastBreak = -1; // after the last blank of the current line
+        int lastBreak = -1;      // after the last blank of the current line
+        bool wordBefore = false; // before lastBreak on the line
+        bool wordOnLine = false; // anywhere on the line
         for (int i = 0; i < length; ++i) {
             const char16_t c = units[i];
-            const int w = advance(c);
+            const int w = advanceAt(units, i, length);
             if (c == u' ' || c == u'\t') {
                 // A blank may stand past the edge; the line ends after it.
                 x += w;
                 lastBreak = i + 1;
+                wordBefore = wordOnLine;
                 sinceBreak = 0;
                 continue;
             }
             if (x + w > limit && i > lineStart && !QChar::isLowSurrogate(c)) {
-                if (lastBreak > lineStart) {
+                if (lastBreak > lineStart && wordBefore) {
                     lineStart = lastBreak;
                     x = sinceBreak;
-                } else {
+                    starts.push_back(lineStart);
+                    lastBreak = -1;
+                }
+                // The part of the word carried to the new line may not fit either.
+                if (x + w > limit && i > lineStart) {
                     lineStart = i;
                     x = 0;
                     sinceBreak = 0;
+                    starts.push_back(lineStart);
+                    lastBreak = -1;
                 }
-                starts.push_back(lineStart);
-                lastBreak = -1;
             }
             x += w;
             sinceBreak += w;
+            wordOnLine = true;
         }
     }
 
@@ -314,8 +394,17 @@ private:
     int blockCount = 1;
     mutable qreal screenLineHeight = 0;
     std::vector<int> advances; // in 1/64 pixel; -1 where not measured yet
+    std::unordered_map<char32_t, int> pairAdvances;
     std::unique_ptr<QFontMetricsF> metrics;
 };
+
+namespace {
+
+int longLineOf(const QTextDocument* document) {
+    return static_cast<const ReportLayout*>(document->documentLayout())->longLine;
+}
+
+} // namespace
 
 ReportMemo::ReportMemo(QWidget* parent) : QPlainTextEdit(parent) {
     auto* report = new QTextDocument(this);
@@ -324,6 +413,10 @@ ReportMemo::ReportMemo(QWidget* parent) : QPlainTextEdit(parent) {
     report->setDefaultFont(font());
     reportLayout->setPaintDevice(viewport()); // as for the view's own document
     setDocument(report);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (!movingVertically)
+            verticalX = -1;
+    });
     // After the toolkit's own adjustment, which cannot see into long lines.
     connect(reportLayout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { adjustRange(); });
@@ -331,6 +424,21 @@ ReportMemo::ReportMemo(QWidget* parent) : QPlainTextEdit(parent) {
 
 int ReportMemo::topLine() const {
     return verticalScrollBar()->value();
+}
+
+std::vector<int> ReportMemo::screenLineStarts(const QTextBlock& block) const {
+    if (isLong(block))
+        return reportLayout->longLines(block).starts;
+    reportLayout->blockBoundingRect(block); // lays the block out where it was not yet
+    std::vector<int> starts;
+    const QTextLayout* layout = block.layout();
+    for (int k = 0; k < layout->lineCount(); ++k)
+        starts.push_back(layout->lineAt(k).textStart());
+    return starts;
+}
+
+void ReportMemo::setLongLineForTests(int characters) {
+    reportLayout->longLine = characters;
 }
 
 void ReportMemo::adjustRange() {
@@ -370,6 +478,13 @@ void ReportMemo::adjustRange() {
         return; // the toolkit's range stands
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, std::max(0, doc->lineCount() - std::max(fromBottom, 1)));
+}
+
+void ReportMemo::changeEvent(QEvent* event) {
+    // Long lines are measured in the new font when the toolkit lays the document out again.
+    if (event->type() == QEvent::FontChange)
+        reportLayout->forgetFontMetrics();
+    QPlainTextEdit::changeEvent(event);
 }
 
 void ReportMemo::resizeEvent(QResizeEvent* event) {
@@ -467,46 +582,65 @@ int ReportMemo::longLinePositionAt(QPoint point, bool& inLongLine) const {
         return -1;
     const LongLines& lines = reportLayout->longLines(block);
     const int count = static_cast<int>(lines.starts.size());
-    const int k =
-        std::clamp(int((point.y() - offset.y()) / reportLayout->lineHeight()), 0, count - 1);
-    const int from = lines.starts[k];
-    const int to = k + 1 < count ? lines.starts[k + 1] : block.length() - 1;
-    const auto line = reportLayout->screenLine(lines.text().mid(from, to - from));
-    int at = line->lineAt(0).xToCursor(point.x() - offset.x());
-    if (k + 1 < count && from + at == to && at > 0)
-        --at; // the end of a screen line is the start of the next
-    return block.position() + from + at;
+    const qreal y = (point.y() - offset.y()) / reportLayout->lineHeight();
+    // Above the first screen line or below the last (the report's margins), the toolkit's
+    // way: the line's start or end.
+    if (y < 0)
+        return block.position();
+    if (y >= count)
+        return block.position() + block.length() - 1;
+    const int k = std::min(int(y), count - 1);
+    return block.position() + reportLayout->positionAt(lines, k, point.x() - offset.x());
 }
 
 void ReportMemo::mousePressEvent(QMouseEvent* event) {
     bool inLongLine = false;
     const int position = longLinePositionAt(event->position().toPoint(), inLongLine);
-    if (!inLongLine || event->button() != Qt::LeftButton) {
-        mouseSelecting = false;
+    const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
+    if ((!inLongLine && !extend) || event->button() != Qt::LeftButton) {
+        // The toolkit's press selects, unless it lands in the selection (to drag it away).
+        const QTextCursor selection = textCursor();
+        const int pressed = cursorForPosition(event->position().toPoint()).position();
+        mouseSelecting = event->button() == Qt::LeftButton &&
+                         !(selection.hasSelection() && pressed >= selection.selectionStart() &&
+                           pressed <= selection.selectionEnd());
+        pressServed = false;
         QPlainTextEdit::mousePressEvent(event);
         return;
     }
+    // Shift extends the selection by characters from its anchor, also in a short line: the
+    // toolkit would go on from the last word that it saw double-clicked, whatever the view
+    // selected since.
     QTextCursor cursor = textCursor();
-    cursor.setPosition(position, (event->modifiers() & Qt::ShiftModifier)
-                                     ? QTextCursor::KeepAnchor
-                                     : QTextCursor::MoveAnchor);
+    cursor.setPosition(inLongLine ? position
+                                  : cursorForPosition(event->position().toPoint()).position(),
+                       extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
     setTextCursor(cursor);
     setFocus(Qt::MouseFocusReason);
     mouseSelecting = true;
+    pressServed = true;
     event->accept();
 }
 
 void ReportMemo::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
     bool inLongLine = false;
-    const int position = longLinePositionAt(event->position().toPoint(), inLongLine);
-    if (!mouseSelecting || !inLongLine || !(event->buttons() & Qt::LeftButton)) {
+    int position = longLinePositionAt(point, inLongLine);
+    const bool dragging = (event->buttons() & Qt::LeftButton) != 0;
+    // A selection into a long line, or from one: the toolkit finds no place in a long line,
+    // and goes on only from a press of its own.
+    if (dragging && mouseSelecting && (inLongLine || pressServed)) {
+        if (!inLongLine)
+            position = cursorForPosition(point).position();
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        event->accept();
+    } else if (dragging && pressServed) {
+        event->accept(); // after a double click in a long line
+    } else {
         QPlainTextEdit::mouseMoveEvent(event);
-        return;
     }
-    QTextCursor cursor = textCursor();
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
-    event->accept();
 }
 
 void ReportMemo::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -516,26 +650,45 @@ void ReportMemo::mouseDoubleClickEvent(QMouseEvent* event) {
         QPlainTextEdit::mouseDoubleClickEvent(event);
         return;
     }
-    // The word under the pointer: its run of letters and digits, looked for nearby.
+    // The word under the pointer as the toolkit chooses it (the word that the character there
+    // starts or stands in, and at the end of the line the word before), looked for nearby.
     constexpr int reach = 4096;
     const QTextBlock block = document()->findBlock(position);
     const int lineStart = block.position();
+    const int lineEnd = lineStart + block.length() - 1;
     const int from = std::max(lineStart, position - reach);
-    const int to = std::min(lineStart + block.length() - 1, position + reach);
-    const QString near =
-        reportLayout->longLines(block).text().mid(from - lineStart, to - from).toString();
-    int s = position - from;
-    int e = s;
-    const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
-    while (s > 0 && isWord(near[s - 1]))
-        --s;
-    while (e < near.size() && isWord(near[e]))
-        ++e;
+    const int to = std::min(lineEnd, position + reach);
+    const QStringView near = reportLayout->longLines(block).text().mid(from - lineStart, to - from);
+    const qsizetype at = position - from;
+    qsizetype s = at;
+    if (at > 0 && (position < lineEnd || words::kindOf(near[at - 1]) == words::Kind::Word))
+        s = words::previous(near, position < lineEnd ? at + 1 : at);
+    const qsizetype e = words::runEnd(near, s);
     QTextCursor cursor = textCursor();
-    cursor.setPosition(from + s);
-    cursor.setPosition(from + e, QTextCursor::KeepAnchor);
+    cursor.setPosition(from + static_cast<int>(s));
+    cursor.setPosition(from + static_cast<int>(e), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     mouseSelecting = false;
+    pressServed = true;
+    event->accept();
+}
+
+void ReportMemo::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressServed || event->button() != Qt::LeftButton) {
+        QPlainTextEdit::mouseReleaseEvent(event);
+        return;
+    }
+    // The toolkit saw no press of this view's: it would end its own last one again.
+    pressServed = false;
+    mouseSelecting = false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && textCursor().hasSelection()) {
+        const QTextCursor selection = textCursor();
+        Omniums::ensureMemoryFor(
+            2 * static_cast<std::size_t>(selection.selectionEnd() - selection.selectionStart()) *
+            sizeof(QChar));
+        clipboard->setText(selection.selectedText(), QClipboard::Selection);
+    }
     event->accept();
 }
 
@@ -547,9 +700,7 @@ bool ReportMemo::moveInLongLine(QKeyEvent* event) {
     const bool select = event->matches(QKeySequence::SelectNextChar) ||
                         event->matches(QKeySequence::SelectPreviousChar) ||
                         event->matches(QKeySequence::SelectStartOfLine) ||
-                        event->matches(QKeySequence::SelectEndOfLine) ||
-                        event->matches(QKeySequence::SelectNextLine) ||
-                        event->matches(QKeySequence::SelectPreviousLine);
+                        event->matches(QKeySequence::SelectEndOfLine);
     const auto mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
     const int start = block.position();
     const int end = start + block.length() - 1;
@@ -562,30 +713,25 @@ bool ReportMemo::moveInLongLine(QKeyEvent* event) {
     const auto lineEnd = [&](int line) {
         return line + 1 < count ? start + lines.starts[line + 1] : end;
     };
-    const auto xIn = [&](int line, int at) {
-        const auto shown = reportLayout->screenLine(
-            lines.text().mid(lines.starts[line], lineEnd(line) - start - lines.starts[line]));
-        return shown->lineAt(0).cursorToX(at - start - lines.starts[line]);
-    };
-    const auto atX = [&](int line, qreal x) {
-        const auto shown = reportLayout->screenLine(
-            lines.text().mid(lines.starts[line], lineEnd(line) - start - lines.starts[line]));
-        int at = shown->lineAt(0).xToCursor(x);
-        if (line + 1 < count && start + lines.starts[line] + at == lineEnd(line) && at > 0)
-            --at;
-        return start + lines.starts[line] + at;
-    };
     const auto unitAt = [&](int at) { return document()->characterAt(at); };
+    // A surrogate pair is one character.
+    const auto after = [&](int at) {
+        return at + (unitAt(at).isHighSurrogate() && at + 1 < end && unitAt(at + 1).isLowSurrogate()
+                         ? 2
+                         : 1);
+    };
 
     int target = -1;
-    if (event->matches(QKeySequence::MoveToNextChar) ||
-        event->matches(QKeySequence::SelectNextChar)) {
+    // As the toolkit's: Left and Right end a selection at its start or end.
+    if (cursor.hasSelection() && (event->matches(QKeySequence::MoveToNextChar) ||
+                                  event->matches(QKeySequence::MoveToPreviousChar))) {
+        target = event->matches(QKeySequence::MoveToNextChar) ? cursor.selectionEnd()
+                                                              : cursor.selectionStart();
+    } else if (event->matches(QKeySequence::MoveToNextChar) ||
+               event->matches(QKeySequence::SelectNextChar)) {
         if (position >= end)
             return false; // on to the next line, the toolkit's way
-        target = position + ((unitAt(position).isHighSurrogate() && position + 1 < end &&
-                              unitAt(position + 1).isLowSurrogate())
-                                 ? 2
-                                 : 1);
+        target = after(position);
     } else if (event->matches(QKeySequence::MoveToPreviousChar) ||
                event->matches(QKeySequence::SelectPreviousChar)) {
         if (position <= start)
@@ -599,22 +745,18 @@ bool ReportMemo::moveInLongLine(QKeyEvent* event) {
         target = start + lines.starts[k];
     } else if (event->matches(QKeySequence::MoveToEndOfLine) ||
                event->matches(QKeySequence::SelectEndOfLine)) {
-        target = k + 1 < count ? lineEnd(k) - 1 : end;
-    } else if (event->matches(QKeySequence::MoveToNextLine) ||
-               event->matches(QKeySequence::SelectNextLine)) {
-        if (k + 1 >= count)
-            return false;
-        target = atX(k + 1, xIn(k, position));
-    } else if (event->matches(QKeySequence::MoveToPreviousLine) ||
-               event->matches(QKeySequence::SelectPreviousLine)) {
-        if (k == 0)
-            return false;
-        target = atX(k - 1, xIn(k, position));
+        // Before the blank that the line was broken after, as the toolkit's; a line broken
+        // anywhere ends where the next begins.
+        target = lineEnd(k);
+        if (k + 1 < count && unitAt(target - 1).isSpace())
+            --target;
     } else if (event->matches(QKeySequence::Delete)) {
         if (cursor.hasSelection() || position >= end)
             return false;
-        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
+        // The toolkit's deleteChar would analyse the whole line; this removes the same, and
+        // as one undo step with the removals next to it.
+        cursor.setPosition(after(position));
+        cursor.deletePreviousChar();
         setTextCursor(cursor);
         return true;
     } else {
@@ -622,24 +764,99 @@ bool ReportMemo::moveInLongLine(QKeyEvent* event) {
     }
     cursor.setPosition(target, mode);
     setTextCursor(cursor);
+    showCursorLine();
+    return true;
+}
 
-    // Keep the cursor's screen line in view.
-    const QTextBlock now = cursor.block();
-    const int line = now.firstLineNumber() +
-                     static_cast<int>(std::upper_bound(lines.starts.begin(), lines.starts.end(),
-                                                       cursor.position() - start) -
-                                      lines.starts.begin() - 1);
+int ReportMemo::screenLineOf(const QTextBlock& block, int offset) const {
+    if (isLong(block)) {
+        const std::vector<int>& starts = reportLayout->longLines(block).starts;
+        return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) -
+                                starts.begin() - 1);
+    }
+    reportLayout->blockBoundingRect(block); // lays the block out where it was not yet
+    return std::max(0, block.layout()->lineForTextPosition(offset).lineNumber());
+}
+
+qreal ReportMemo::xOf(const QTextBlock& block, int offset) const {
+    const int k = screenLineOf(block, offset);
+    if (!isLong(block))
+        return block.layout()->lineAt(k).cursorToX(offset);
+    const LongLines& lines = reportLayout->longLines(block);
+    const int from = lines.starts[k];
+    const int to = k + 1 < static_cast<int>(lines.starts.size()) ? lines.starts[k + 1]
+                                                                 : static_cast<int>(lines.length);
+    return reportLayout->screenLine(lines.text().mid(from, to - from))
+        ->lineAt(0)
+        .cursorToX(offset - from);
+}
+
+int ReportMemo::placeAt(const QTextBlock& block, int k, qreal x) const {
+    if (isLong(block))
+        return block.position() + reportLayout->positionAt(reportLayout->longLines(block), k, x);
+    reportLayout->blockBoundingRect(block);
+    return block.position() + block.layout()->lineAt(k).xToCursor(x);
+}
+
+bool ReportMemo::moveVertically(QKeyEvent* event) {
+    // All of them, short lines too: the column is kept here, which the toolkit's cursor would
+    // forget once set by this view.
+    const bool down = event->matches(QKeySequence::MoveToNextLine) ||
+                      event->matches(QKeySequence::SelectNextLine);
+    if (!down && !event->matches(QKeySequence::MoveToPreviousLine) &&
+        !event->matches(QKeySequence::SelectPreviousLine))
+        return false;
+    const bool select = event->matches(QKeySequence::SelectNextLine) ||
+                        event->matches(QKeySequence::SelectPreviousLine);
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const int offset = cursor.position() - block.position();
+    const int k = screenLineOf(block, offset);
+    const int count = isLong(block) ? static_cast<int>(reportLayout->longLines(block).starts.size())
+                                    : block.layout()->lineCount();
+    QTextBlock into = block;
+    int line = down ? k + 1 : k - 1;
+    if (line < 0 || line >= count) {
+        into = down ? block.next() : block.previous();
+        if (!into.isValid()) {
+            // Past the first or the last line of the report, selecting goes to its start or
+            // end, as the toolkit's; moving does nothing.
+            if (!select || !isLong(block))
+                return false;
+            cursor.setPosition(down ? block.position() + block.length() - 1 : 0,
+                               QTextCursor::KeepAnchor);
+            setTextCursor(cursor);
+            return true;
+        }
+        line = down ? 0 : screenLineOf(into, into.length() - 1);
+    }
+    // As the toolkit's, moves up and down keep to the column where they began.
+    const qreal x = verticalX >= 0 ? verticalX : xOf(block, offset);
+    cursor.setPosition(placeAt(into, line, x),
+                       select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    movingVertically = true;
+    setTextCursor(cursor);
+    movingVertically = false;
+    verticalX = x;
+    showCursorLine();
+    return true;
+}
+
+void ReportMemo::showCursorLine() {
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const int line =
+        block.firstLineNumber() + screenLineOf(block, cursor.position() - block.position());
     const int visibleLines = std::max(1, int(viewport()->height() / reportLayout->lineHeight()));
     QScrollBar* bar = verticalScrollBar();
     if (line < bar->value())
         bar->setValue(line);
     else if (line >= bar->value() + visibleLines)
         bar->setValue(line - visibleLines + 1);
-    return true;
 }
 
 void ReportMemo::keyPressEvent(QKeyEvent* event) {
-    if (moveInLongLine(event)) {
+    if (moveInLongLine(event) || moveVertically(event)) {
         event->accept();
         return;
     }
