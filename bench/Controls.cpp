@@ -58,6 +58,11 @@ void writeField(QLineEdit* field, const QString& text) {
     field->setCursorPosition(0);
 }
 
+void nameByLabel(QWidget* field, QLabel* label) {
+    label->setBuddy(field);
+    field->setAccessibleName(label->text());
+}
+
 void setHint(QWidget* control, const QString& hint) {
     control->setToolTip(hint);
     if (control->accessibleName().isEmpty())

@@ -36,6 +36,9 @@ QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, in
 /// its length.
 void writeField(QLineEdit* field, const QString& text);
 
+/// Ties a field to the caption next to it: the label's buddy, named by its text.
+void nameByLabel(QWidget* field, QLabel* label);
+
 /// The control's tool tip, and its accessible name where it has none yet.
 void setHint(QWidget* control, const QString& hint);
 

@@ -2,6 +2,8 @@
 // events reach, and the handlers, each handing over to its panel.
 #include "OmniumTestUnit1.h"
 
+#include "Accessibility.h"
+#include "ContentScroller.h"
 #include "Controls.h"
 #include "Dispatch.h"
 #include "ReportArea.h"
@@ -15,6 +17,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -44,10 +47,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                                            .note = Label109,
                                            .remark = Label110});
     bindEvents();
+    keepOnScreen(); // over the controls, the scroll bars that a small screen needs
     FormCreate(this);
 }
 
 void TForm1::setupWindow() {
+    installAccessibleInterfaces();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Omnium - test"));
     QFont windowFont = font();
@@ -57,12 +62,14 @@ void TForm1::setupWindow() {
     // Latin text needs no shaping; without it long texts lay out in two thirds of the time.
     windowFont.setStyleStrategy(QFont::PreferNoShaping);
     setFont(windowFont);
-    resize(1386, 770);
+    scroller = new ContentScroller(this, QSize(1386, 770));
     keepOnScreen();
 }
 
 void TForm1::keepOnScreen() {
-    move(insideArea(QPoint(482, 10), frameGeometry().size(), screen()->availableGeometry()));
+    const QRect available = screen()->availableGeometry();
+    scroller->fit(frameGeometry().size() - size(), available);
+    move(insideArea(QPoint(482, 10), frameGeometry().size(), available));
 }
 
 void TForm1::changeEvent(QEvent* event) {
@@ -127,7 +134,7 @@ void TForm1::setupLeftHalf() {
     Button7 = makeButton(this, "Button7", 240, 96, 90, 25, QStringLiteral("compare 2 sets"));
 
     Edit6 = makeEdit(this, "Edit6", 408, 128, 72, 21);
-    Edit6->setAccessibleName(Label12->text());
+    nameByLabel(Edit6, Label12);
 }
 
 void TForm1::setupSandbox() {
@@ -166,15 +173,15 @@ void TForm1::setupSandbox() {
     Label14 = makeLabel(box, "Label14", 149, 80, 86, 13, QStringLiteral("i.e.  [8,11,17,22,8]"));
 
     Edit2 = makeEdit(box, "Edit2", 263, 70, 295, 21);
-    Edit2->setAccessibleName(constructorHint());
+    nameByLabel(Edit2, Label5);
     Button6 = makeButton(box, "Button6", 263, 37, 295, 21,
                          QStringLiteral("Reconstruct  set from a given constructor"));
     Edit3 = makeEdit(box, "Edit3", 263, 104, 295, 21);
-    Edit3->setAccessibleName(Label7->text());
+    nameByLabel(Edit3, Label7);
     Edit4 = makeEdit(box, "Edit4", 263, 137, 295, 21);
-    Edit4->setAccessibleName(Label6->text());
+    nameByLabel(Edit4, Label6);
     Edit5 = makeEdit(box, "Edit5", 263, 171, 295, 21);
-    Edit5->setAccessibleName(Label8->text());
+    nameByLabel(Edit5, Label8);
 }
 
 namespace {
@@ -308,6 +315,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::onFocusChanged(QWidget* old, QWidget* now) {
     if (!isAncestorOf(now))
         return;
+    scroller->showControl(now);
     // The window's first focus enters the control that gets it. After that only a move between
     // two controls of this window leaves one field and enters another; focus taken by a message
     // box or another window, and given back, is neither.
@@ -430,6 +438,18 @@ void showMessageBox(const std::u16string& text) {
                                   QMessageBox::Ok, Form1),
         [](QMessageBox* shownBox) { shownBox->deleteLater(); });
     box->setTextFormat(Qt::PlainText);
-    WaitForUser waiting;
-    box->exec();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    {
+        WaitForUser waiting;
+        box->exec();
+    }
+    // A window manager does not always give the window back its activation (focus follows the
+    // pointer, and the pointer is elsewhere): without it keys reach no control, and Tab moves
+    // the focus without the controls' enter and exit. Ask for it, and give the control that
+    // had the focus its focus back.
+    if (Form1 && Form1->isVisible()) {
+        Form1->activateWindow();
+        if (focus && Form1->isAncestorOf(focus))
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+class ContentScroller;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -97,9 +98,11 @@ private:
     void setupSandbox();
     void bindEvents();
     void onFocusChanged(QWidget* old, QWidget* now);
-    /// At 482, 10 where the screen allows it, else moved into the screen's available area.
+    /// At 482, 10 where the screen allows it, else moved into the screen's available area;
+    /// made to fit that area where it is smaller than the layout.
     void keepOnScreen();
 
+    ContentScroller* scroller;    // where the screen is smaller than the layout
     bool focusArrived = false;    // the window has had the focus once
     bool placedWithFrame = false; // kept on the screen with its frame's size known
 

@@ -2,7 +2,9 @@
 # Takes the README's pictures from the real program under a virtual display, after a few actions
 # of each kind: docs/window.png at scale 1 and docs/window@2x.png at scale 2; and
 # docs/first-number.png, the whole of a 1600 x 900 screen with a window manager after typing 5
-# and Enter at start.
+# and Enter at start; docs/screen-1366x768.png and docs/screen-1280x720.png, the whole of those
+# small screens with the window fitted to them; docs/wayland.png, the window on a headless
+# Wayland compositor.
 # Needs a build (tools/run.sh or tools/test.sh) and the Debian packages below. Each picture is
 # taken on a display of its own that xvfb-run finds free and takes down afterwards; the script
 # waits on the window, never on the clock alone.
@@ -30,7 +32,13 @@ window_shown() {
 
 # Grabs what the picture shows: the screen, or the part of it that crop names.
 grab() { # output
-    if [[ -n $crop ]]; then
+    if [[ -n ${WAYLAND_DISPLAY-} ]]; then
+        # The compositor's own tool writes a picture of a new name into the folder it runs in.
+        local shots=$scratch/shots
+        rm -rf "$shots" && mkdir "$shots"
+        (cd "$shots" && weston-screenshooter >/dev/null 2>&1)
+        mv "$shots"/*.png "$1"
+    elif [[ -n $crop ]]; then
         import -window root -crop "$crop" +repage "$1"
     else
         import -window root "$1"
@@ -93,10 +101,8 @@ shoot() { # scale output
     grab "$out"
 }
 
-first_number() { # output
-    scale=1
-    local out=$1
-    crop=
+# Starts the program beside a window manager, and waits until its window is active.
+start_on_desktop() {
     evilwm -fn fixed >/dev/null 2>&1 &
     started+=($!)
     # Once it manages the screen, the window manager shows a window of its own.
@@ -114,9 +120,53 @@ first_number() { # output
     done
     [[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]] ||
         { echo "screenshots: the window was never activated" >&2; return 1; }
+}
+
+first_number() { # output
+    scale=1
+    local out=$1
+    crop=
+    start_on_desktop
     grab "$scratch/before.png"
     xdotool type --delay 40 5
     xdotool key Return
+    settle "$scratch/before.png"
+    grab "$out"
+}
+
+# The whole of a small screen with the window fitted to it, as it starts.
+small_screen() { # output
+    scale=1
+    local out=$1
+    crop=
+    grab "$scratch/before.png"
+    start_on_desktop
+    settle "$scratch/before.png"
+    grab "$out"
+}
+
+# The whole of a headless Wayland compositor's screen of 1600 x 900 with the window on it, as
+# it starts; the compositor places the window and, having no keyboard, never activates it.
+wayland() { # output
+    scale=1
+    local out=$1
+    crop=
+    export XDG_RUNTIME_DIR=$scratch/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    weston --backend=headless-backend.so --use-pixman --socket=omniumtest --width=1600 \
+        --height=900 --debug >/dev/null 2>&1 &
+    started+=($!)
+    local _
+    for _ in $(seq 300); do
+        [[ -S $XDG_RUNTIME_DIR/omniumtest ]] && break
+        sleep 0.1
+    done
+    [[ -S $XDG_RUNTIME_DIR/omniumtest ]] ||
+        { echo "screenshots: the compositor never started" >&2; return 1; }
+    export WAYLAND_DISPLAY=omniumtest
+    grab "$scratch/before.png"
+    QT_QPA_PLATFORM=wayland "$program" >/dev/null 2>&1 &
+    started+=($!)
     settle "$scratch/before.png"
     grab "$out"
 }
@@ -132,10 +182,14 @@ fi
 # ---- One virtual display a picture ----------------------------------------------------------
 
 source tools/packages.sh
-install_missing xvfb xauth xdotool imagemagick evilwm fonts-liberation2
+install_missing xvfb xauth xdotool imagemagick evilwm fonts-liberation2 "${wayland_packages[@]}"
 [[ -x $program ]] || { echo "screenshots: no $program; build first (tools/run.sh)" >&2; exit 1; }
 
 mkdir -p docs
 xvfb-run -a -s "-screen 0 4200x1700x24" bash "$0" --inside shoot 1 docs/window.png
 xvfb-run -a -s "-screen 0 4200x1700x24" bash "$0" --inside shoot 2 docs/window@2x.png
 xvfb-run -a -s "-screen 0 1600x900x24" bash "$0" --inside first_number docs/first-number.png
+for screen in 1366x768 1280x720; do
+    xvfb-run -a -s "-screen 0 ${screen}x24" bash "$0" --inside small_screen docs/screen-$screen.png
+done
+bash "$0" --inside wayland docs/wayland.png

@@ -335,7 +335,12 @@ class OnScreen : public BenchTest {};
 TEST_F(OnScreen, TheWindowLiesInsideTheAvailableAreaOfItsScreenAtItsSize) {
     const QRect available = Form1->screen()->availableGeometry();
     const QRect frame = Form1->frameGeometry();
-    EXPECT_EQ(Form1->size(), QSize(1386, 770)); // moved, never resized
+    // Moved, and resized only where the layout and the frame do not fit the area.
+    const QSize decoration = frame.size() - Form1->size();
+    if (available.width() >= 1386 + decoration.width() &&
+        available.height() >= 770 + decoration.height()) {
+        EXPECT_EQ(Form1->size(), QSize(1386, 770));
+    }
     // At 482, 10 unless that would run off the screen; then only as far as it must, and to the
     // area's edge where the window is larger than the area.
     if (frame.width() <= available.width()) {

@@ -190,9 +190,15 @@ TEST_F(BenchTest, HasEveryControlOfTheLayout) {
         EXPECT_EQ(captionOf(row.control), row.caption);
         EXPECT_EQ(row.control->toolTip(), row.hint);
         EXPECT_TRUE(row.control->isVisible());
-        // Every control can be named by assistive technology: caption, else hint, else role.
+        // Every control can be named by assistive technology: caption, else the label next to
+        // a field, else hint.
         EXPECT_FALSE(row.control->accessibleName().isEmpty());
-        if (!row.caption.isEmpty() && !qobject_cast<QLineEdit*>(row.control)) {
+        const auto labels = row.parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        const auto label = std::find_if(labels.begin(), labels.end(),
+                                        [&](const QLabel* l) { return l->buddy() == row.control; });
+        if (label != labels.end()) {
+            EXPECT_EQ(row.control->accessibleName(), (*label)->text());
+        } else if (!row.caption.isEmpty() && !qobject_cast<QLineEdit*>(row.control)) {
             EXPECT_EQ(row.control->accessibleName(), row.caption);
         } else if (!row.hint.isEmpty()) {
             EXPECT_EQ(row.control->accessibleName(), row.hint);
