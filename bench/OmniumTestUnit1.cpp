@@ -4,6 +4,7 @@
 
 #include "Controls.h"
 #include "Dispatch.h"
+#include "ReportAppend.h"
 #include "ReportArea.h"
 
 #include <QApplication>
