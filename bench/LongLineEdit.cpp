@@ -261,6 +261,16 @@ bool LongLineEdit::editLongSelection(QKeyEvent* event) {
 }
 
 void LongLineEdit::keyPressEvent(QKeyEvent* event) {
+    const int start = selectionStart();
+    const int length = selectionLength();
+    serveKey(event);
+    // As QLineEdit does in its normal echo mode, a selection made by keys is offered as the
+    // primary one.
+    if (selectionStart() != start || selectionLength() != length)
+        offerSelection();
+}
+
+void LongLineEdit::serveKey(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copySelection();
         event->accept();
@@ -346,6 +356,14 @@ void LongLineEdit::copySelection() {
     QGuiApplication::clipboard()->setText(selectedText());
 }
 
+void LongLineEdit::offerSelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection() || !hasSelectedText())
+        return;
+    Omniums::ensureMemoryFor(2 * static_cast<std::size_t>(selectionLength()) * sizeof(QChar));
+    clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
 void LongLineEdit::cutSelection() {
     if (isReadOnly() || !hasSelectedText())
         return;
@@ -418,11 +436,7 @@ void LongLineEdit::mouseMoveEvent(QMouseEvent* event) {
 void LongLineEdit::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         selecting = false;
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        if (clipboard->supportsSelection() && hasSelectedText()) {
-            Omniums::ensureMemoryFor(2 * static_cast<std::size_t>(selectionLength()) * 2);
-            clipboard->setText(selectedText(), QClipboard::Selection);
-        }
+        offerSelection();
         event->accept();
         return;
     }

@@ -87,6 +87,10 @@ private:
     /// QLineEdit's to serve.
     bool editLongSelection(QKeyEvent* event);
     void restartBlink();
+    /// Serves a key; keyPressEvent then offers a selection that it changed.
+    void serveKey(QKeyEvent* event);
+    /// Puts the selection on the primary selection, where the system has one.
+    void offerSelection();
 
     EditHistory history;
 

@@ -91,6 +91,13 @@ void appendReport(const QString& entry) {
     // The document's buffer may move whole as it grows by the entry.
     Omniums::ensureMemoryFor(
         2 * static_cast<std::size_t>(document->characterCount() + entry.size()) * sizeof(QChar));
+    // The program's entries are not the user's to undo: they start the undo history afresh, as
+    // a text that the program sets in a field does.
+    document->setUndoRedoEnabled(false);
+    const struct UndoAgain {
+        QTextDocument* document;
+        ~UndoAgain() { document->setUndoRedoEnabled(true); }
+    } undoAgain{document};
     const bool mayHoldLongLine = entry.size() > ReportMemo::longLine;
     if (batch.holding == 0 && !mayHoldLongLine) {
         memo->appendPlainText(entry);

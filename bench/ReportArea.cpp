@@ -88,6 +88,9 @@ void ReportMemo::adjustRange() {
         return; // the toolkit's range stands
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, std::max(0, doc->lineCount() - std::max(fromBottom, 1)));
+    // The toolkit counts no lines of a long line in the page, and the wheel scrolls by at most
+    // a page: with a long line at the bottom it would not scroll at all.
+    bar->setPageStep(std::max(fromBottom, 1));
 }
 
 void ReportMemo::changeEvent(QEvent* event) {
@@ -291,15 +294,19 @@ void ReportMemo::mouseReleaseEvent(QMouseEvent* event) {
     // The toolkit saw no press of this view's: it would end its own last one again.
     pressServed = false;
     mouseSelecting = false;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && textCursor().hasSelection()) {
-        const QTextCursor selection = textCursor();
-        Omniums::ensureMemoryFor(
-            2 * static_cast<std::size_t>(selection.selectionEnd() - selection.selectionStart()) *
-            sizeof(QChar));
-        clipboard->setText(selection.selectedText(), QClipboard::Selection);
-    }
+    offerSelection();
     event->accept();
+}
+
+void ReportMemo::offerSelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QTextCursor selection = textCursor();
+    if (!clipboard->supportsSelection() || !selection.hasSelection())
+        return;
+    Omniums::ensureMemoryFor(
+        2 * static_cast<std::size_t>(selection.selectionEnd() - selection.selectionStart()) *
+        sizeof(QChar));
+    clipboard->setText(selection.selectedText(), QClipboard::Selection);
 }
 
 bool ReportMemo::moveInLongLine(QKeyEvent* event) {
@@ -438,7 +445,9 @@ void ReportMemo::showCursorLine() {
     const QTextBlock block = cursor.block();
     const int line =
         block.firstLineNumber() + screenLineOf(block, cursor.position() - block.position());
-    const int visibleLines = std::max(1, int(viewport()->height() / reportLayout->lineHeight()));
+    // The lines that fit whole, as the scroll range counts them.
+    const qreal room = viewport()->height() - document()->documentMargin() - 1;
+    const int visibleLines = std::max(1, int(room / reportLayout->lineHeight()));
     QScrollBar* bar = verticalScrollBar();
     if (line < bar->value())
         bar->setValue(line);
@@ -447,9 +456,18 @@ void ReportMemo::showCursorLine() {
 }
 
 void ReportMemo::keyPressEvent(QKeyEvent* event) {
+    const QTextCursor before = textCursor();
     if (moveInLongLine(event) || moveVertically(event)) {
         event->accept();
-        return;
+    } else {
+        QPlainTextEdit::keyPressEvent(event);
+        // The toolkit finds no place in a long line to scroll to (Ctrl+End, typing there).
+        if (textCursor().position() != before.position() && isLong(textCursor().block()))
+            showCursorLine();
     }
-    QPlainTextEdit::keyPressEvent(event);
+    // As the toolkit's own fields do, a selection made by keys is offered as the primary one.
+    const QTextCursor after = textCursor();
+    if (after.selectionStart() != before.selectionStart() ||
+        after.selectionEnd() != before.selectionEnd())
+        offerSelection();
 }

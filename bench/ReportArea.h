@@ -67,6 +67,8 @@ private:
     int placeAt(const QTextBlock& block, int k, qreal x) const;
     /// Scrolls so that the cursor's screen line is in view.
     void showCursorLine();
+    /// Puts the selection on the primary selection, where the system has one.
+    void offerSelection();
 
     ReportLayout* reportLayout;
     bool mouseSelecting = false;
