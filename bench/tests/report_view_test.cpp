@@ -1,6 +1,7 @@
 // The report view and the long fields as a person meets them: the end of a long report line is
 // painted whole and reached by the keys, undo takes back only the person's own typing, and a
 // selection made by keys reaches the primary selection.
+#include "OneLine.h"
 #include "ReportArea.h"
 #include "window.h"
 
@@ -41,22 +42,15 @@ bool paintsWhole(const QString& line) {
     const QImage shot = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QFont font = memo()->document()->defaultFont();
     font.setKerning(false);
-    QTextLayout layout(line, font, viewport);
-    QTextOption option = memo()->document()->defaultTextOption();
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine row = layout.createLine();
-    row.setLeadingIncluded(true);
-    row.setLineWidth(1e9);
-    row.setPosition(QPointF(memo()->document()->documentMargin(), 0));
-    layout.endLayout();
+    const auto layout = layOutOneLine(line, font, viewport, memo()->document()->defaultTextOption(),
+                                      true, QPointF(memo()->document()->documentMargin(), 0));
+    const QTextLine row = layout->lineAt(0);
     QImage strip(shot.width(), qCeil(row.height()), QImage::Format_RGB32);
     strip.fill(memo()->palette().color(QPalette::Base));
     {
         QPainter painter(&strip);
         painter.setPen(memo()->palette().color(QPalette::Text));
-        layout.draw(&painter, QPointF());
+        layout->draw(&painter, QPointF());
     }
     const int columns = qFloor(row.x() + row.naturalTextWidth()) - 1;
     const auto rowsMatch = [&](int top) {
