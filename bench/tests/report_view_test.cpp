@@ -90,9 +90,10 @@ bool undoFromTheContextMenu() {
 
 } // namespace
 
-using ReportView = BenchTest;
+// Also on the real X server, with the other OnScreen tests.
+using OnScreenReport = BenchTest;
 
-TEST_F(ReportView, CtrlEndShowsTheLastScreenLineOfALongLineWhole) {
+TEST_F(OnScreenReport, CtrlEndShowsTheLastScreenLineOfALongLineWhole) {
     reportALongLine();
     const QString last = lastScreenLine();
     ASSERT_TRUE(last.endsWith(QStringLiteral(", 0, 1)"))) << last.toStdString();
@@ -119,7 +120,7 @@ TEST_F(ReportView, CtrlEndShowsTheLastScreenLineOfALongLineWhole) {
     EXPECT_TRUE(paintsWhole(lastScreenLine())) << "after End";
 }
 
-TEST_F(ReportView, UndoTakesBackNoEntryThatTheProgramAppended) {
+TEST_F(OnScreenReport, UndoTakesBackNoEntryThatTheProgramAppended) {
     typeInto(Form1->Edit1, "5");
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     const QString report = memo()->toPlainText();
