@@ -7,6 +7,7 @@
 // information), "reference" (the reference model of the tests), "memset" / "memcpy" / "new_memset"
 // (the memory limit on the same number of bytes).
 #include "Omniums.h"
+#include "instructions.h"
 #include "routines.h"
 
 #include <benchmark/benchmark.h>
@@ -36,8 +37,8 @@ struct Size {
 // 268,435,456 bytes is one too many for cardOmnium and the texts.
 constexpr Size sizes[] = {{"1KiB", 1024}, {"1MiB", 1u << 20}, {"256MiB", 268435455}};
 
-enum class Pattern { dense, sparse, runs };
-constexpr Pattern patterns[] = {Pattern::dense, Pattern::sparse, Pattern::runs};
+enum class Pattern { dense, sparse, runs, longRuns };
+constexpr Pattern patterns[] = {Pattern::dense, Pattern::sparse, Pattern::runs, Pattern::longRuns};
 
 const char* patternName(Pattern pattern) {
     switch (pattern) {
@@ -47,6 +48,8 @@ const char* patternName(Pattern pattern) {
         return "sparse";
     case Pattern::runs:
         return "runs";
+    case Pattern::longRuns:
+        return "longruns";
     }
     return "?";
 }
@@ -68,7 +71,8 @@ private:
 
 /// dense: every bit a coin toss; sparse: gaps of 1 to 1999 (one member in 1,000); runs: runs of
 /// 64 to 511 members with gaps of 8,192 to 49,151 between them (about one member in 100, so
-/// that the member list of 256 MiB still fits in memory).
+/// that the member list of 256 MiB still fits in memory); longruns: runs of 1,000 members with
+/// gaps of 1,000.
 TarrSet makeSet(std::size_t bytes, Pattern pattern, std::uint64_t seed) {
     TarrSet set(bytes, 0);
     Random random(seed);
@@ -94,6 +98,11 @@ TarrSet makeSet(std::size_t bytes, Pattern pattern, std::uint64_t seed) {
                 include(k);
             n += run + 8192 + random.below(40960);
         }
+        break;
+    case Pattern::longRuns:
+        for (std::uint64_t n = 0; n < bits; n += 2000)
+            for (std::uint64_t k = n; k < n + 1000 && k < bits; ++k)
+                include(k);
         break;
     }
     return set;
@@ -213,9 +222,12 @@ using Omniums::test::library;
 using Omniums::test::referenceModel;
 using Omniums::test::Routines;
 
+/// Which texts a size and pattern measures.
+enum class Texts { none, constructor, both };
+
 /// Registers every whole-set routine of r as implementation side.
 template <const Routines& r, class Reg>
-void registerSide(const Reg& reg, const char* side, bool withTexts) {
+void registerSide(const Reg& reg, const char* side, Texts texts) {
     reg("cardOmnium", side, [](benchmark::State& state, Operands& o) {
         for (auto _ : state)
             benchmark::DoNotOptimize(r.cardOmnium(o.a));
@@ -255,16 +267,17 @@ void registerSide(const Reg& reg, const char* side, bool withTexts) {
             benchmark::ClobberMemory();
         }
     });
-    if (!withTexts)
+    if (texts == Texts::none)
         return;
-    reg("OmniumMembersText", side, [](benchmark::State& state, Operands& o) {
-        std::u16string text;
-        r.OmniumMembersText(o.a, text); // grows text, untimed
-        for (auto _ : state) {
-            r.OmniumMembersText(o.a, text);
-            benchmark::DoNotOptimize(text.data());
-        }
-    });
+    if (texts == Texts::both)
+        reg("OmniumMembersText", side, [](benchmark::State& state, Operands& o) {
+            std::u16string text;
+            r.OmniumMembersText(o.a, text); // grows text, untimed
+            for (auto _ : state) {
+                r.OmniumMembersText(o.a, text);
+                benchmark::DoNotOptimize(text.data());
+            }
+        });
     reg("OmniumToConstructor", side, [](benchmark::State& state, Operands& o) {
         std::u16string text;
         r.OmniumToConstructor(o.a, text); // grows text, untimed
@@ -277,7 +290,7 @@ void registerSide(const Reg& reg, const char* side, bool withTexts) {
 
 /// The same jobs done by boost::dynamic_bitset, each checked against the library first.
 template <class Reg>
-void registerBoost(const Reg& reg, bool withTexts) {
+void registerBoost(const Reg& reg, Texts texts) {
     reg("cardOmnium", "boost", [](benchmark::State& state, Operands& o) {
         if (!agree(state, o.ba.count() == Omniums::cardOmnium(o.a)))
             return;
@@ -358,19 +371,20 @@ void registerBoost(const Reg& reg, bool withTexts) {
         }
     });
 
-    if (!withTexts)
+    if (texts == Texts::none)
         return;
-    reg("OmniumMembersText", "boost", [](benchmark::State& state, Operands& o) {
-        std::u16string text;
-        peerMembersText(o.ba, text); // grows text, untimed
-        for (auto _ : state) {
-            peerMembersText(o.ba, text);
-            benchmark::DoNotOptimize(text.data());
-        }
-        std::u16string ours;
-        Omniums::OmniumMembersText(o.a, ours);
-        agree(state, text == ours);
-    });
+    if (texts == Texts::both)
+        reg("OmniumMembersText", "boost", [](benchmark::State& state, Operands& o) {
+            std::u16string text;
+            peerMembersText(o.ba, text); // grows text, untimed
+            for (auto _ : state) {
+                peerMembersText(o.ba, text);
+                benchmark::DoNotOptimize(text.data());
+            }
+            std::u16string ours;
+            Omniums::OmniumMembersText(o.a, ours);
+            agree(state, text == ours);
+        });
 
     reg("OmniumToConstructor", "boost", [](benchmark::State& state, Operands& o) {
         std::u16string text;
@@ -390,12 +404,17 @@ void registerSetRoutines(const Size& size, Pattern pattern, bool withReference) 
     auto reg = [&](const char* routine, const char* impl, Body body) {
         add(routine + tail + impl, size, pattern, std::move(body));
     };
-    // The member list of a dense 256 MiB set would be about 25 GB.
-    const bool withTexts = !(size.bytes > (1u << 20) && pattern == Pattern::dense);
-    registerSide<library>(reg, "ours", withTexts);
-    registerBoost(reg, withTexts);
+    // The member list of a 256 MiB set half full would be about 25 GB, and the constructor text of
+    // a dense one about 30 GB.
+    const bool large = size.bytes > (1u << 20);
+    const Texts texts = !large                         ? Texts::both
+                        : pattern == Pattern::dense    ? Texts::none
+                        : pattern == Pattern::longRuns ? Texts::constructor
+                                                       : Texts::both;
+    registerSide<library>(reg, "ours", texts);
+    registerBoost(reg, texts);
     if (withReference)
-        registerSide<referenceModel>(reg, "reference", withTexts);
+        registerSide<referenceModel>(reg, "reference", texts);
 }
 
 void registerMemory(const Size& size) {
@@ -503,6 +522,9 @@ void registerConstructor() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // The kernels measured: the processor's best, or those that OMNIUMS_INSTRUCTIONS caps it to.
+    benchmark::AddCustomContext(
+        "instructions", std::string(Omniums::detail::pathName(Omniums::detail::chosenPath())));
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     registerConstructor();

@@ -1,9 +1,12 @@
 // The algebra, the two texts, counting and copying on arbitrary sets, against the member-by-member
-// reference model: every set afterwards, the result, the messages and the error must agree.
+// reference model, on every instruction path the processor has: every set afterwards, the result,
+// the messages and the error must agree.
 //
 // Input: byte 0 chooses the aliasing (0: R is a set of its own, 1: R is A, 2: R is B); then for
 // each of A, B and R two bytes of length (high first, modulo 4097) and a fill byte; the rest is
 // the sets' contents in the order A, B, R, the fill byte standing in once it runs out.
+#include "instructions.h"
+#include "kernels.h"
 #include "outcome.h"
 #include "routines.h"
 #include "text.h"
@@ -111,14 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool takesR =
             op == Op::difference || op == Op::sum || op == Op::intersection || op == Op::copy;
         const int a = takesR ? alias : 0;
-        const Result fast = run(test::library, op, a, A, B, R);
         const Result slow = run(test::referenceModel, op, a, A, B, R);
-        if (!(fast == slow)) {
-            std::fprintf(stderr,
-                         "%s (aliasing %d): library and reference model differ\n"
-                         "  library:%s\n  reference:%s\n",
-                         opNames[k], a, show(fast).c_str(), show(slow).c_str());
-            std::abort();
+        for (const detail::Path path : detail::allPaths) {
+            if (!detail::processorHas(path))
+                continue;
+            detail::usePath(path);
+            const Result fast = run(test::library, op, a, A, B, R);
+            if (!(fast == slow)) {
+                std::fprintf(stderr,
+                             "%s (aliasing %d, path %s): library and reference model differ\n"
+                             "  library:%s\n  reference:%s\n",
+                             opNames[k], a, std::string(detail::pathName(path)).c_str(),
+                             show(fast).c_str(), show(slow).c_str());
+                std::abort();
+            }
         }
     }
     return 0;

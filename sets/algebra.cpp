@@ -5,7 +5,8 @@
 // word loops work in place. Where the routine clears R before it reads A and B, an R that is an
 // operand is cleared first, as that operand.
 #include "Omniums.h"
-#include "detail.h"
+#include "bit_walks.h"
+#include "kernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,9 +14,6 @@
 namespace Omniums {
 
 namespace {
-
-using detail::loadWord;
-using detail::storeWord;
 
 /// The longest R whose last number (LR - 1) * 8 + 7 still fits a signed 32-bit number.
 constexpr std::size_t maxSumBytes = 268435456;
@@ -26,22 +24,6 @@ constexpr std::size_t maxIntersectionBytes = 536870911;
 const char16_t* const intersectionMessage =
     u"procedure \"OmniumInterSection\", at least one of data container was not allocated "
     u"RAM\r\nProgram error, turn to the author";
-
-/// r[i] := op(a[i], b[i]) for count bytes, a 64-bit word at a time; op works bit by bit, so
-/// the same op serves words and single bytes.
-template <class Op>
-void combineBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* r, std::size_t count,
-                  Op op) {
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8)
-        storeWord(r + i, op(loadWord(a + i), loadWord(b + i)));
-    for (; i < count; ++i)
-        r[i] = static_cast<std::uint8_t>(op(std::uint64_t{a[i]}, std::uint64_t{b[i]}));
-}
-
-constexpr auto inEither = [](std::uint64_t a, std::uint64_t b) { return a | b; };
-constexpr auto inBoth = [](std::uint64_t a, std::uint64_t b) { return a & b; };
-constexpr auto inFirstOnly = [](std::uint64_t a, std::uint64_t b) { return a & ~b; };
 
 /// memmove that accepts a null pointer for an empty range.
 void copyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
@@ -67,7 +49,7 @@ void OmniumDifference(const TarrSet& A, const TarrSet& B, TarrSet& R) {
     R.resize(la);
     const std::uint8_t* a = A.data();
     std::uint8_t* r = R.data();
-    combineBytes(a, B.data(), r, common, inFirstOnly);
+    detail::kernels().subtract(a, B.data(), r, common);
     copyBytes(r + common, a + common, la - common);
 }
 
@@ -107,7 +89,7 @@ void OmniumSum(const TarrSet& A, const TarrSet& B, TarrSet& R) {
     // Both operands up to the shorter one's end, then the longer one alone, then nothing; all
     // within R.
     const std::size_t common = std::min({la, lb, lr});
-    combineBytes(a, b, r, common, inEither);
+    detail::kernels().unite(a, b, r, common);
     const std::size_t longerEnd = std::min(std::max(la, lb), lr);
     copyBytes(r + common, (la > lb ? a : b) + common, longerEnd - common);
     zeroBytes(r + longerEnd, lr - longerEnd);
@@ -139,17 +121,18 @@ void OmniumInterSection(const TarrSet& A, const TarrSet& B, TarrSet& R) {
         ensureMemoryFor(length);
     }
     R.resize(length);
-    combineBytes(A.data(), B.data(), R.data(), length, inBoth);
+    detail::kernels().intersect(A.data(), B.data(), R.data(), length);
 }
 
 bool OmniumsEqual(const TarrSet& A, const TarrSet& B) {
     if (A.empty() || B.empty())
         throw RangeError();
+    const detail::Kernels& k = detail::kernels();
     const std::size_t common = std::min(A.size(), B.size());
-    if (std::memcmp(A.data(), B.data(), common) != 0)
+    if (!k.same(A.data(), B.data(), common))
         return false;
     const TarrSet& longer = A.size() > B.size() ? A : B;
-    return detail::allZero(longer.data(), common, longer.size());
+    return k.allZero(longer.data() + common, longer.size() - common);
 }
 
 } // namespace Omniums

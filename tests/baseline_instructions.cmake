@@ -1,10 +1,12 @@
-# Fails if the library (LIBRARY, an archive or shared object) uses the popcount instruction or
-# AVX registers outside the functions that are compiled for them and chosen at run time:
-# elsewhere the code must run on every x86-64 processor.
+# Fails if the library (LIBRARY, an archive or shared object) uses the popcount instruction, the
+# bit instructions of BMI, or AVX and AVX-512 registers outside the kernels that are compiled for
+# them and chosen at run time (those of the namespaces named after their paths): elsewhere the
+# code must run on every x86-64 processor. (tzcnt is not among them: compilers write it for the
+# baseline as "rep bsf", which older processors run as bsf, the same on a word that is not zero.)
 #   cmake -DOBJDUMP=objdump -DLIBRARY=libOmniums.a -P baseline_instructions.cmake
 cmake_minimum_required(VERSION 3.21)
 
-set(dispatched "popcountInstruction|popcountAvx2|tallyAvx512|countLinesInstruction|countLinesAvx512")
+set(dispatched "Omniums::detail::(popcount|avx2|avx512)::")
 
 execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn -C "${LIBRARY}"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE result)
@@ -20,7 +22,7 @@ set(faults "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-f]+ <(.*)>:$")
     set(function "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "\t(popcnt|v[a-z0-9]+ .*%[xy]mm|.*%ymm)")
+  elseif(line MATCHES "\t((popcnt|lzcnt|blsr|blsi|blsmsk|andn|bextr|bzhi|pdep|pext|shlx|shrx|sarx|rorx|mulx) |v[a-z0-9]+ .*%[xyz]mm|.*%[yz]mm|.*%k[0-7])")
     if(function MATCHES "${dispatched}")
       set(found_dispatched 1)
     else()
@@ -34,6 +36,6 @@ if(faults)
                       "${faults}")
 endif()
 if(NOT found_dispatched)
-  message(FATAL_ERROR "no popcount or AVX2 code found in ${LIBRARY}: the check sees nothing")
+  message(FATAL_ERROR "no popcount, AVX2 or AVX-512 code found in ${LIBRARY}: the check sees nothing")
 endif()
-message(STATUS "only ${dispatched} use the popcount instruction or AVX registers")
+message(STATUS "only the kernels of ${dispatched} use the popcount instruction, BMI or AVX registers")

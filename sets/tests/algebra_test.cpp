@@ -1,3 +1,4 @@
+#include "paths.h"
 #include "recording_test.h"
 #include "routines.h"
 #include "sets.h"
@@ -42,7 +43,7 @@ struct AlgebraCase {
     TarrSet a, b, r, expected;
 };
 
-class Algebra : public RecordingTest {
+class Algebra : public test::OnEveryPath<RecordingTest> {
 protected:
     /// Runs routine on each case, R starting as the case's r, and expects the case's result.
     template <std::size_t N>
@@ -55,9 +56,12 @@ protected:
     }
 };
 
+/// Sets at the limits of the arithmetic: 256 MiB and more, on the path in use.
+class AlgebraLimits : public RecordingTest {};
+
 // ---- Difference -----------------------------------------------------------------------------
 
-TEST_F(Algebra, DifferenceHasTheMinuendsLengthAndOnlyItsMembersNotInTheSubtrahend) {
+TEST_P(Algebra, DifferenceHasTheMinuendsLengthAndOnlyItsMembersNotInTheSubtrahend) {
     TarrSet longA(17, 0xFF);
     TarrSet longB(9, 0x0F);
     TarrSet longExpected(17, 0xFF);
@@ -75,7 +79,7 @@ TEST_F(Algebra, DifferenceHasTheMinuendsLengthAndOnlyItsMembersNotInTheSubtrahen
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(Algebra, DifferenceWithAnOperandOfLengthZeroFailsAndLeavesRUntouched) {
+TEST_P(Algebra, DifferenceWithAnOperandOfLengthZeroFailsAndLeavesRUntouched) {
     const TarrSet some = setOf(2, {3, 9});
     for (const auto& [a, b] : {std::pair{TarrSet{}, some}, std::pair{some, TarrSet{}},
                                std::pair{TarrSet{}, TarrSet{}}}) {
@@ -88,7 +92,7 @@ TEST_F(Algebra, DifferenceWithAnOperandOfLengthZeroFailsAndLeavesRUntouched) {
 
 // ---- Union ----------------------------------------------------------------------------------
 
-TEST_F(Algebra, SumKeepsRsLengthAndCutsTheUnionToIt) {
+TEST_P(Algebra, SumKeepsRsLengthAndCutsTheUnionToIt) {
     const AlgebraCase cases[] = {
         {"cut to one byte, old member gone", setOf(2, {2, 12}), setOf(1, {3}), setOf(1, {7}),
          setOf(1, {2, 3})},
@@ -102,7 +106,7 @@ TEST_F(Algebra, SumKeepsRsLengthAndCutsTheUnionToIt) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(Algebra, SumIntoRLengthZeroShowsTheMessageThenFails) {
+TEST_P(Algebra, SumIntoRLengthZeroShowsTheMessageThenFails) {
     for (const auto& a : {TarrSet{}, setOf(1, {1})}) {
         messages.clear();
         TarrSet r;
@@ -112,7 +116,7 @@ TEST_F(Algebra, SumIntoRLengthZeroShowsTheMessageThenFails) {
     }
 }
 
-TEST_F(Algebra, SumWithALengthZeroFailsAtOnceWithRCleared) {
+TEST_P(Algebra, SumWithALengthZeroFailsAtOnceWithRCleared) {
     for (const auto& b : {TarrSet{}, setOf(1, {2})}) {
         TarrSet r = junk(3);
         EXPECT_THROW(OmniumSum(TarrSet{}, b, r), RangeError);
@@ -121,7 +125,7 @@ TEST_F(Algebra, SumWithALengthZeroFailsAtOnceWithRCleared) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(Algebra, SumWithBLengthZeroFailsAtTheFirstNumberALacks) {
+TEST_P(Algebra, SumWithBLengthZeroFailsAtTheFirstNumberALacks) {
     // R then holds every number below that first gap of A.
     const AlgebraCase cases[] = {
         {"gap at 3", TarrSet{0x17}, {}, junk(2), TarrSet{0x07, 0}},
@@ -142,7 +146,7 @@ TEST_F(Algebra, SumWithBLengthZeroFailsAtTheFirstNumberALacks) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(Algebra, SumNeverAsksBWhenAHoldsEveryNumberBelowRsCapacity) {
+TEST_P(Algebra, SumNeverAsksBWhenAHoldsEveryNumberBelowRsCapacity) {
     const AlgebraCase cases[] = {
         {"full byte", TarrSet{0xFF}, {}, setOf(1, {}), TarrSet{0xFF}},
         {"A longer than R", TarrSet{0xFF, 0xFF, 0}, {}, junk(2), TarrSet{0xFF, 0xFF}},
@@ -152,7 +156,7 @@ TEST_F(Algebra, SumNeverAsksBWhenAHoldsEveryNumberBelowRsCapacity) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(Algebra, SumAcceptsRUpToItsArithmeticLimitAndClearsALongerOneBeforeOverflowing) {
+TEST_F(AlgebraLimits, SumAcceptsRUpToItsArithmeticLimitAndClearsALongerOneBeforeOverflowing) {
     TarrSet r(268435456, 0x11);
     OmniumSum(setOf(1, {0}), setOf(1, {1}), r);
     EXPECT_EQ(r.size(), 268435456u);
@@ -168,7 +172,7 @@ TEST_F(Algebra, SumAcceptsRUpToItsArithmeticLimitAndClearsALongerOneBeforeOverfl
 
 // ---- Intersection ---------------------------------------------------------------------------
 
-TEST_F(Algebra, IntersectionHasTheShorterLengthAndTheCommonMembers) {
+TEST_P(Algebra, IntersectionHasTheShorterLengthAndTheCommonMembers) {
     const AlgebraCase cases[] = {
         {"A longer, R of 5 bytes", setOf(3, {1, 4, 6, 20}), setOf(1, {4, 5, 6}), junk(5),
          setOf(1, {4, 6})},
@@ -186,7 +190,7 @@ TEST_F(Algebra, IntersectionHasTheShorterLengthAndTheCommonMembers) {
     }
 }
 
-TEST_F(Algebra, IntersectionWithAnOperandOfLengthZeroShowsItsMessageThenOverflows) {
+TEST_P(Algebra, IntersectionWithAnOperandOfLengthZeroShowsItsMessageThenOverflows) {
     struct Case {
         const char* name;
         TarrSet a, b, r;
@@ -214,7 +218,7 @@ TEST_F(Algebra, IntersectionWithAnOperandOfLengthZeroShowsItsMessageThenOverflow
     }
 }
 
-TEST_F(Algebra, IntersectionAcceptsUpToItsArithmeticLimitAndOverflowsBeyond) {
+TEST_F(AlgebraLimits, IntersectionAcceptsUpToItsArithmeticLimitAndOverflowsBeyond) {
     // 8 * n - 1 fits an unsigned 32-bit number up to n = 536870911 bytes: that intersection is
     // made in full, up to its last number 4294967287.
     TarrSet a;
@@ -244,7 +248,7 @@ TEST_F(Algebra, IntersectionAcceptsUpToItsArithmeticLimitAndOverflowsBeyond) {
 
 // ---- Equality -------------------------------------------------------------------------------
 
-TEST_F(Algebra, EqualityComparesMembersWhateverTheLengths) {
+TEST_P(Algebra, EqualityComparesMembersWhateverTheLengths) {
     TarrSet late(65, 0);
     late[64] = 1;
     TarrSet early(65, 0);
@@ -270,7 +274,7 @@ TEST_F(Algebra, EqualityComparesMembersWhateverTheLengths) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(Algebra, EqualityWithAnOperandOfLengthZeroFails) {
+TEST_P(Algebra, EqualityWithAnOperandOfLengthZeroFails) {
     EXPECT_THROW(OmniumsEqual(TarrSet{}, TarrSet{1}), RangeError);
     EXPECT_THROW(OmniumsEqual(TarrSet{1}, TarrSet{}), RangeError);
     EXPECT_THROW(OmniumsEqual(TarrSet{}, TarrSet{}), RangeError);
@@ -279,7 +283,7 @@ TEST_F(Algebra, EqualityWithAnOperandOfLengthZeroFails) {
 
 // ---- A result that is also an operand -------------------------------------------------------
 
-TEST_F(Algebra, AResultThatIsAnOperandActsAsTheStepwiseRoutineWould) {
+TEST_P(Algebra, AResultThatIsAnOperandActsAsTheStepwiseRoutineWould) {
     const TarrSet x = setOf(3, {1, 9, 17, 20});
     const TarrSet y = setOf(2, {1, 2, 9, 10});
 
@@ -321,5 +325,7 @@ TEST_F(Algebra, AResultThatIsAnOperandActsAsTheStepwiseRoutineWould) {
     EXPECT_TRUE(OmniumsEqual(x, x));
     EXPECT_TRUE(messages.empty());
 }
+
+OMNIUMS_ON_EVERY_PATH(Algebra);
 
 } // namespace

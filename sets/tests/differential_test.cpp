@@ -3,12 +3,15 @@
 #include "detail.h"
 #include "generated.h"
 #include "outcome.h"
+#include "paths.h"
 #include "routines.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
 
 using namespace Omniums;
 using Omniums::test::observe;
@@ -125,7 +128,10 @@ private:
     std::mt19937_64 rng_;
 };
 
-TEST(Differential, AlgebraMatchesTheReference) {
+/// The library on each instruction path against the reference model.
+class Differential : public test::OnEveryPath<> {};
+
+TEST_P(Differential, AlgebraMatchesTheReference) {
     Generator gen(20240611);
     const int inputs = test::generatedInputs(4000);
     for (int i = 0; i < inputs; ++i) {
@@ -155,7 +161,7 @@ TEST(Differential, AlgebraMatchesTheReference) {
     }
 }
 
-TEST(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
+TEST_P(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
     // R passed as A, as B, or as both; A and B one set with R apart.
     enum Sharing { RIsA, RIsB, RIsBoth, AIsB };
     Generator gen(77);
@@ -197,7 +203,7 @@ TEST(Differential, AlgebraWithAResultThatIsAnOperandMatchesTheReference) {
     }
 }
 
-TEST(Differential, MemberOperationsMatchTheReference) {
+TEST_P(Differential, MemberOperationsMatchTheReference) {
     Generator gen(5);
     const int inputs = test::generatedInputs(3000);
     for (int i = 0; i < inputs; ++i) {
@@ -246,24 +252,47 @@ TEST(Differential, MemberOperationsMatchTheReference) {
     }
 }
 
+/// The reference's texts of s over before, and how each call ended.
+struct ReferenceTexts {
+    Outcome membersOutcome;
+    std::u16string members;
+    Outcome constructorOutcome;
+    std::u16string constructor;
+};
+
+/// ReferenceTexts, worked out once for each large set: the model is slow there, and each path
+/// asks for the same sets.
+const ReferenceTexts& referenceTexts(const TarrSet& s, const std::u16string& before) {
+    static std::map<std::pair<TarrSet, std::u16string>, ReferenceTexts> known;
+    static ReferenceTexts latest;
+    const bool large = s.size() >= 4096;
+    if (large) {
+        if (const auto found = known.find({s, before}); found != known.end())
+            return found->second;
+    }
+    ReferenceTexts texts{{}, before, {}, before};
+    texts.membersOutcome = observe([&] { reference::OmniumMembersText(s, texts.members); });
+    texts.constructorOutcome =
+        observe([&] { reference::OmniumToConstructor(s, texts.constructor); });
+    if (large)
+        return known.emplace(std::make_pair(s, before), std::move(texts)).first->second;
+    return latest = std::move(texts);
+}
+
 /// Both texts of s, from the library and the reference, over texts that held something.
 void expectSameTexts(const TarrSet& s, const std::u16string& before, const std::string& input) {
-    std::u16string lib = before, ref = before;
-    EXPECT_EQ(observe([&] { OmniumMembersText(s, lib); }),
-              observe([&] { reference::OmniumMembersText(s, ref); }))
-        << input;
-    EXPECT_EQ(lib, ref) << "member list\n" << input;
+    const ReferenceTexts& ref = referenceTexts(s, before);
+    std::u16string lib = before;
+    EXPECT_EQ(observe([&] { OmniumMembersText(s, lib); }), ref.membersOutcome) << input;
+    EXPECT_EQ(lib, ref.members) << "member list\n" << input;
     if (!s.empty()) {
-        EXPECT_EQ(detail::membersTextLength(s.data(), s.size()), ref.size()) << input;
+        EXPECT_EQ(detail::membersTextLength(s.data(), s.size()), ref.members.size()) << input;
     }
 
     lib = before;
-    ref = before;
-    EXPECT_EQ(observe([&] { OmniumToConstructor(s, lib); }),
-              observe([&] { reference::OmniumToConstructor(s, ref); }))
-        << input;
-    EXPECT_EQ(lib, ref) << "constructor\n" << input;
-    EXPECT_EQ(detail::constructorTextLength(s.data(), s.size()), ref.size()) << input;
+    EXPECT_EQ(observe([&] { OmniumToConstructor(s, lib); }), ref.constructorOutcome) << input;
+    EXPECT_EQ(lib, ref.constructor) << "constructor\n" << input;
+    EXPECT_EQ(detail::constructorTextLength(s.data(), s.size()), ref.constructor.size()) << input;
 }
 
 /// expectSameTexts for a set of each pattern at each length, drawn from gen in that order; stops
@@ -281,7 +310,7 @@ void expectSameTextsOfPatterns(Generator& gen, const std::vector<std::size_t>& l
     }
 }
 
-TEST(Differential, TextsMatchTheReference) {
+TEST_P(Differential, TextsMatchTheReference) {
     Generator gen(31337);
     const int inputs = test::generatedInputs(4000);
     for (int i = 0; i < inputs; ++i) {
@@ -293,7 +322,7 @@ TEST(Differential, TextsMatchTheReference) {
     }
 }
 
-TEST(Differential, TextsOfLargerSetsMatchTheReference) {
+TEST_P(Differential, TextsOfLargerSetsMatchTheReference) {
     // Capacities 8, 8,000, 524,288 and 8,388,608 (1 MB), every pattern.
     Generator gen(4242);
     expectSameTextsOfPatterns(
@@ -305,7 +334,7 @@ TEST(Differential, TextsOfLargerSetsMatchTheReference) {
 
 namespace {
 
-TEST(Differential, TextsAtWordEdgesMatchTheReference) {
+TEST_P(Differential, TextsAtWordEdgesMatchTheReference) {
     // Single members and pairs at every place of the sizes around a word, then every length
     // up to 300 bytes (past the eight-word steps of the counts) and around the band of
     // five-digit numbers, sparse sets among them with more runs than a walk sizes alone.
@@ -342,7 +371,7 @@ namespace {
 /// third line (more runs than the sizing pass keeps, a text short beside the set), the lines
 /// between empty, and runs placed across the edges of lines, of the map's words (4 KiB), into
 /// the bytes after the last whole line and up to the last number.
-TEST(Differential, TextsOverTheMapOfLinesMatchTheReference) {
+TEST_P(Differential, TextsOverTheMapOfLinesMatchTheReference) {
     const auto include = [](TarrSet& s, std::size_t first, std::size_t last) {
         for (std::size_t n = first; n <= last && n < s.size() * 8; ++n)
             s[n / 8] = static_cast<std::uint8_t>(s[n / 8] | (1u << (n % 8)));
@@ -386,5 +415,11 @@ TEST(Differential, TextsOverTheMapOfLinesMatchTheReference) {
             return;
     }
 }
+
+} // namespace
+
+namespace {
+
+OMNIUMS_ON_EVERY_PATH(Differential);
 
 } // namespace

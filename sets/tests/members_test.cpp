@@ -1,4 +1,5 @@
 #include "detail.h"
+#include "paths.h"
 #include "recording_test.h"
 
 #include <algorithm>
@@ -105,7 +106,10 @@ TEST_F(Members, ExcludeClearsOnlyItsBitAndIsSilentOtherwise) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(Members, CardCountsEveryMember) {
+/// cardOmnium on each instruction path.
+class Cardinality : public test::OnEveryPath<RecordingTest> {};
+
+TEST_P(Cardinality, CountsEveryMember) {
     EXPECT_EQ(cardOmnium(TarrSet{255}), 8u);
     EXPECT_EQ(cardOmnium(TarrSet(9, 0)), 0u);
     EXPECT_EQ(cardOmnium(TarrSet{1, 2, 4, 8, 16, 32, 64, 128, 255, 3}), 18u);
@@ -123,7 +127,7 @@ TEST_F(Members, CardCountsEveryMember) {
     EXPECT_THROW(cardOmnium(TarrSet{}), RangeError);
 }
 
-TEST_F(Members, CardAgreesWithAByteByByteCountAcrossEveryBlockSize) {
+TEST_P(Cardinality, AgreesWithAByteByByteCountAcrossEveryBlockSize) {
     // The count runs in blocks of 32 and 8 bytes with a byte tail; every length up to 300 meets
     // each block edge.
     std::uint32_t state = 12345;
@@ -139,35 +143,6 @@ TEST_F(Members, CardAgreesWithAByteByByteCountAcrossEveryBlockSize) {
         std::fill(s.begin(), s.end(), std::uint8_t{255});
         ASSERT_EQ(cardOmnium(s), 8 * length) << length;
     }
-}
-
-TEST(Popcount, EveryWayTheProcessorHasAgreesWithAByteByByteCount) {
-    // The library picks one way at run time; the others are tried here where the processor
-    // allows, the portable one everywhere.
-    std::uint32_t state = 777;
-    auto next = [&] { return state = state * 1103515245u + 12345u; };
-    TarrSet bytes(1200);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(next() >> 16);
-    for (const auto path : {detail::PopcountPath::portable, detail::PopcountPath::instruction,
-                            detail::PopcountPath::avx2}) {
-        if (!detail::popcountPathAvailable(path))
-            continue;
-        // Lengths across the 8-, 32- and 256-byte edges, from unaligned starts.
-        for (std::size_t start : {0u, 1u, 5u}) {
-            std::uint64_t expected = 0;
-            for (std::size_t length = 0; start + length <= bytes.size(); ++length) {
-                if (length > 0)
-                    expected +=
-                        static_cast<std::uint64_t>(std::popcount(bytes[start + length - 1]));
-                if (length <= 300 || length % 97 == 0 || start + length == bytes.size()) {
-                    ASSERT_EQ(detail::popcountBytesBy(path, bytes.data() + start, length), expected)
-                        << static_cast<int>(path) << ' ' << start << ' ' << length;
-                }
-            }
-        }
-    }
-    EXPECT_TRUE(detail::popcountPathAvailable(detail::PopcountPath::portable));
 }
 
 // Member numbers of other integer types are converted with a check: a negative one or one above
@@ -316,5 +291,7 @@ TEST_F(Members, EmptyZeroesEveryByteOrShowsItsMessage) {
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(messages, std::vector<std::u16string>{emptyMessage});
 }
+
+OMNIUMS_ON_EVERY_PATH(Cardinality);
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "decimal.h"
 #include "detail.h"
+#include "paths.h"
 #include "recording_test.h"
 #include "sets.h"
 #include "text.h"
@@ -28,9 +30,12 @@ struct TextCase {
     std::u16string constructor;
 };
 
-class SetTexts : public RecordingTest {};
+class SetTexts : public test::OnEveryPath<RecordingTest> {};
 
-TEST_F(SetTexts, BothTextsOfASet) {
+/// The largest sets, on the path in use.
+class SetTextLimits : public RecordingTest {};
+
+TEST_P(SetTexts, BothTextsOfASet) {
     TarrSet bands(126, 0); // numbers whose decimal length changes
     for (std::uint32_t n : {0u, 9u, 10u, 99u, 100u, 999u, 1000u, 1007u})
         bands[n / 8] = static_cast<std::uint8_t>(bands[n / 8] | (1u << (n % 8)));
@@ -67,7 +72,7 @@ TEST_F(SetTexts, BothTextsOfASet) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(SetTexts, MemberListOfEveryNumberBelow8000) {
+TEST_P(SetTexts, MemberListOfEveryNumberBelow8000) {
     std::u16string expected;
     for (int n = 0; n < 8000; ++n) {
         const std::string digits = std::to_string(n);
@@ -83,7 +88,7 @@ TEST_F(SetTexts, MemberListOfEveryNumberBelow8000) {
     EXPECT_EQ(text, u"[0..7999]");
 }
 
-TEST_F(SetTexts, LengthZero) {
+TEST_P(SetTexts, LengthZero) {
     std::u16string text = u"old";
     EXPECT_THROW(OmniumMembersText(TarrSet{}, text), RangeError);
     EXPECT_TRUE(text.empty()); // cleared before the failure
@@ -93,7 +98,7 @@ TEST_F(SetTexts, LengthZero) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(SetTexts, TheLargestSetWorksAndOneByteMoreOverflows) {
+TEST_F(SetTextLimits, TheLargestSetWorksAndOneByteMoreOverflows) {
     // 268435455 bytes: the numbers up to 2147483639, the largest capacity a signed 32-bit
     // number holds.
     TarrSet largest(268435455, 0);
@@ -115,7 +120,7 @@ TEST_F(SetTexts, TheLargestSetWorksAndOneByteMoreOverflows) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST(TextLengths, DecimalNumbersAtEveryChangeOfLength) {
+TEST(Decimal, NumbersAtEveryChangeOfLength) {
     std::vector<std::uint32_t> numbers{0, 4294967295u, 2147483647u, 2147483639u};
     for (std::uint64_t power = 1; power <= 1000000000; power *= 10)
         for (std::uint64_t n : {power - 1, power, power + 1, power * 2 - 1})
@@ -131,7 +136,9 @@ TEST(TextLengths, DecimalNumbersAtEveryChangeOfLength) {
     }
 }
 
-TEST(TextLengths, MatchTheTextsWritten) {
+class TextLengths : public test::OnEveryPath<> {};
+
+TEST_P(TextLengths, MatchTheTextsWritten) {
     // The texts are written into buffers of exactly these sizes.
     const TarrSet sets[] = {
         setOf(1, {}),
@@ -154,7 +161,7 @@ TEST(TextLengths, MatchTheTextsWritten) {
     }
 }
 
-TEST(TextLengths, OfTheFullLargestSetAreCountedWithoutWritingThem) {
+TEST(TextLengthLimits, OfTheFullLargestSetAreCountedWithoutWritingThem) {
     // The full largest set: a member list of 24,658,692,568 units (numbers 0 to 2147483639,
     // each with its separator), far beyond memory; a constructor text of 16 units.
     const TarrSet full(268435455, 0xFF);
@@ -163,7 +170,7 @@ TEST(TextLengths, OfTheFullLargestSetAreCountedWithoutWritingThem) {
               std::u16string(u"[0..2147483639]").size());
 }
 
-TEST(TextLengths, BeyondWhatThirtyTwoBitsCountAreExactAndRefusedWhereNoTextHoldsThem) {
+TEST(TextLengthLimits, BeyondWhatThirtyTwoBitsCountAreExactAndRefusedWhereNoTextHoldsThem) {
     // Every other number below 939,524,096 (112 MiB of 0x55): a constructor text of
     // 4,642,064,926 units and a member list of 5,111,826,971. A 32-bit machine holds neither
     // text, so both routines refuse before they write: the list with its text cleared first, the
@@ -179,5 +186,8 @@ TEST(TextLengths, BeyondWhatThirtyTwoBitsCountAreExactAndRefusedWhereNoTextHolds
         EXPECT_EQ(text, u"");
     }
 }
+
+OMNIUMS_ON_EVERY_PATH(SetTexts);
+OMNIUMS_ON_EVERY_PATH(TextLengths);
 
 } // namespace

@@ -1,0 +1,333 @@
+// The kernels of the AVX-512 path: 64 bytes (a line) a step, counted with carry-save adders of
+// three-input logic.
+#include "kernels.h"
+#include "word_kernels.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "target.h"
+
+#include <algorithm>
+#include <immintrin.h>
+
+// GCC 12's AVX-512 headers start some intrinsics from an undefined value and warn about it.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+OMNIUMS_TARGET_BEGIN("avx512f,avx512bw,avx512vl,avx2,bmi,popcnt")
+namespace Omniums::detail::avx512 {
+
+namespace {
+
+using Vector = __m512i;
+constexpr std::size_t width = sizeof(Vector);
+
+OMNIUMS_ALWAYS_INLINE Vector load(const std::uint8_t* at) {
+    return _mm512_loadu_si512(at);
+}
+
+OMNIUMS_ALWAYS_INLINE bool isZero(Vector v) {
+    return _mm512_test_epi64_mask(v, v) == 0;
+}
+
+/// The members of each 64-bit lane: each nibble counted by a byte shuffle, the bytes summed.
+OMNIUMS_ALWAYS_INLINE Vector laneCounts(Vector v) {
+    const Vector nibbleCounts =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4));
+    const Vector lowNibbles = _mm512_set1_epi8(0x0F);
+    const Vector low = _mm512_shuffle_epi8(nibbleCounts, _mm512_and_si512(v, lowNibbles));
+    const Vector high =
+        _mm512_shuffle_epi8(nibbleCounts, _mm512_and_si512(_mm512_srli_epi16(v, 4), lowNibbles));
+    return _mm512_sad_epu8(_mm512_add_epi8(low, high), _mm512_setzero_si512());
+}
+
+/// Adds a, b and c bit by bit: high gets the carries (the majority), low the sums (the parity).
+OMNIUMS_ALWAYS_INLINE void carrySave(Vector& high, Vector& low, Vector a, Vector b, Vector c) {
+    high = _mm512_ternarylogic_epi64(a, b, c, 0xE8);
+    low = _mm512_ternarylogic_epi64(a, b, c, 0x96);
+}
+
+/// Counts of bits summed over many vectors, sixteen vectors to one lane count.
+class BitSum {
+public:
+    BitSum()
+        : ones_(_mm512_setzero_si512()), twos_(ones_), fours_(ones_), eights_(ones_),
+          sixteens_(ones_) {}
+
+    /// Adds the bits of the sixteen vectors from at.
+    OMNIUMS_ALWAYS_INLINE void add16(const std::uint8_t* at) {
+        const auto v = [at](int k) { return load(at + width * static_cast<std::size_t>(k)); };
+        Vector twosA, twosB, foursA, foursB, eightsA, eightsB, sixteens;
+        carrySave(twosA, ones_, ones_, v(0), v(1));
+        carrySave(twosB, ones_, ones_, v(2), v(3));
+        carrySave(foursA, twos_, twos_, twosA, twosB);
+        carrySave(twosA, ones_, ones_, v(4), v(5));
+        carrySave(twosB, ones_, ones_, v(6), v(7));
+        carrySave(foursB, twos_, twos_, twosA, twosB);
+        carrySave(eightsA, fours_, fours_, foursA, foursB);
+        carrySave(twosA, ones_, ones_, v(8), v(9));
+        carrySave(twosB, ones_, ones_, v(10), v(11));
+        carrySave(foursA, twos_, twos_, twosA, twosB);
+        carrySave(twosA, ones_, ones_, v(12), v(13));
+        carrySave(twosB, ones_, ones_, v(14), v(15));
+        carrySave(foursB, twos_, twos_, twosA, twosB);
+        carrySave(eightsB, fours_, fours_, foursA, foursB);
+        carrySave(sixteens, eights_, eights_, eightsA, eightsB);
+        sixteens_ = _mm512_add_epi64(sixteens_, laneCounts(sixteens));
+    }
+
+    OMNIUMS_ALWAYS_INLINE std::uint64_t total() const {
+        Vector sum = _mm512_slli_epi64(sixteens_, 4);
+        sum = _mm512_add_epi64(sum, _mm512_slli_epi64(laneCounts(eights_), 3));
+        sum = _mm512_add_epi64(sum, _mm512_slli_epi64(laneCounts(fours_), 2));
+        sum = _mm512_add_epi64(sum, _mm512_slli_epi64(laneCounts(twos_), 1));
+        sum = _mm512_add_epi64(sum, laneCounts(ones_));
+        return static_cast<std::uint64_t>(_mm512_reduce_add_epi64(sum));
+    }
+
+private:
+    Vector ones_;
+    Vector twos_;
+    Vector fours_;
+    Vector eights_;
+    Vector sixteens_;
+};
+
+std::uint64_t countBits(const std::uint8_t* bytes, std::size_t count) {
+    BitSum sum;
+    std::size_t i = 0;
+    for (; i + 16 * width <= count; i += 16 * width)
+        sum.add16(bytes + i);
+    return sum.total() + words::countEachWord(bytes + i, count - i);
+}
+
+struct Either {
+    static Vector of(Vector a, Vector b) { return _mm512_or_si512(a, b); }
+    static std::uint64_t of(std::uint64_t a, std::uint64_t b) { return a | b; }
+};
+struct Both {
+    static Vector of(Vector a, Vector b) { return _mm512_and_si512(a, b); }
+    static std::uint64_t of(std::uint64_t a, std::uint64_t b) { return a & b; }
+};
+struct FirstOnly {
+    static Vector of(Vector a, Vector b) { return _mm512_andnot_si512(b, a); }
+    static std::uint64_t of(std::uint64_t a, std::uint64_t b) { return a & ~b; }
+};
+
+/// r := Op(a, b), four vectors a step, stored whole into r's lines (a store across two lines
+/// costs both). A result larger than the last-level cache is stored past the cache: it would only
+/// push the operands out.
+template <class Op>
+void combine(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* r, std::size_t count) {
+    const auto scalar = [](std::uint64_t x, std::uint64_t y) { return Op::of(x, y); };
+    std::size_t i = std::min(count, (width - reinterpret_cast<std::uintptr_t>(r) % width) % width);
+    words::combine(a, b, r, i, scalar);
+    const auto step = [&](auto store) {
+        for (; i + 4 * width <= count; i += 4 * width)
+            for (std::size_t k = 0; k < 4; ++k) {
+                const std::size_t at = i + k * width;
+                store(at, Op::of(load(a + at), load(b + at)));
+            }
+        for (; i + width <= count; i += width)
+            store(i, Op::of(load(a + i), load(b + i)));
+    };
+    if (count >= lastLevelCacheBytes()) {
+        step([r](std::size_t at, Vector v) {
+            _mm512_stream_si512(reinterpret_cast<Vector*>(r + at), v);
+        });
+        _mm_sfence();
+    } else {
+        step([r](std::size_t at, Vector v) { _mm512_store_si512(r + at, v); });
+    }
+    words::combine(a + i, b + i, r + i, count - i, scalar);
+}
+
+bool same(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 4 * width <= count; i += 4 * width) {
+        Vector differ = _mm512_setzero_si512();
+        for (std::size_t k = 0; k < 4; ++k)
+            differ = _mm512_ternarylogic_epi64(differ, load(a + i + k * width),
+                                               load(b + i + k * width), 0xF6); // d | (a ^ b)
+        if (!isZero(differ))
+            return false;
+    }
+    return words::same(a + i, b + i, count - i);
+}
+
+bool allZero(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 4 * width <= count; i += 4 * width) {
+        const Vector any =
+            _mm512_ternarylogic_epi64(_mm512_or_si512(load(bytes + i), load(bytes + i + width)),
+                                      load(bytes + i + 2 * width), load(bytes + i + 3 * width),
+                                      0xFE); // a | b | c
+        if (!isZero(any))
+            return false;
+    }
+    return words::allZero(bytes + i, count - i);
+}
+
+/// Sixteen lines a step: their bits counted by carry-save adders, their words tested for members.
+std::uint64_t countLines(const std::uint8_t* bytes, std::size_t from, std::size_t to,
+                         WordMap* map) {
+    BitSum sum;
+    std::size_t j = from;
+    for (; j + 16 <= to; j += 16) {
+        const std::uint8_t* at = bytes + j * 64;
+        sum.add16(at);
+        for (unsigned k = 0; k < 16; ++k) {
+            const Vector line = load(at + 64 * k);
+            map[j - from + k] = _mm512_test_epi64_mask(line, line);
+        }
+    }
+    return sum.total() + words::countLines(bytes, j, to, map + (j - from));
+}
+
+/// A line a step, each word beside the word before it.
+void markRunEdges(const std::uint8_t* bytes, std::size_t from, std::size_t to, WordMap* map) {
+    std::size_t j = from;
+    if (j == 0 && to > 0) { // no word stands before the set's first
+        words::markRunEdges(bytes, 0, 1, map);
+        j = 1;
+    }
+    // An edge in each word but those whose every bit is the last of the word before.
+    for (; j < to; ++j) {
+        const std::uint8_t* at = bytes + j * 64;
+        const Vector lastBits = _mm512_srai_epi64(load(at - 8), 63);
+        map[j - from] = static_cast<WordMap>(~_mm512_cmpeq_epi64_mask(load(at), lastBits));
+    }
+}
+
+// ---- The texts' numbers ---------------------------------------------------------------------
+
+/// Each 64-bit lane holding g below 10000 in all four of its 16-bit units: its four digits as
+/// characters, the first in the lowest unit. Unit k first becomes q = g / 10^(3-k), by
+/// multiplying high halves; its digit is then q less ten times unit k - 1's q.
+OMNIUMS_ALWAYS_INLINE Vector fourDigits(Vector g) {
+    const Vector divisors = _mm512_set1_epi64(8389 | 5243ll << 16 | 6554ll << 32);
+    const Vector shifts = _mm512_set1_epi64(7 | 3ll << 16);
+    Vector q = _mm512_srlv_epi16(_mm512_mulhi_epu16(g, divisors), shifts);
+    q = _mm512_mask_blend_epi16(0x88888888, q, g);
+    const Vector tens = _mm512_mullo_epi16(_mm512_slli_epi64(q, 16), _mm512_set1_epi16(10));
+    return _mm512_add_epi16(_mm512_sub_epi16(q, tens), _mm512_set1_epi16(u'0'));
+}
+
+/// The eight digits (leading zeros kept) of eight numbers below 10^8, a number to each 128-bit
+/// lane: numbers 0, 2, 4 and 6 in even, the others in odd.
+OMNIUMS_ALWAYS_INLINE void eightDigits(__m256i numbers, Vector& even, Vector& odd) {
+    const Vector n = _mm512_cvtepu32_epi64(numbers);
+    const Vector high = _mm512_srli_epi64(_mm512_mul_epu32(n, _mm512_set1_epi64(0xD1B71759)), 45);
+    const Vector low = _mm512_sub_epi64(n, _mm512_mul_epu32(high, _mm512_set1_epi64(10000)));
+    const Vector spread =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9));
+    const Vector a = fourDigits(_mm512_shuffle_epi8(high, spread));
+    const Vector b = fourDigits(_mm512_shuffle_epi8(low, spread));
+    even = _mm512_unpacklo_epi64(a, b);
+    odd = _mm512_unpackhi_epi64(a, b);
+}
+
+/// Byte shuffles that move the last k digits of eight to the front of a 128-bit lane, zeros
+/// after them, for k = 1 to 8.
+struct LastDigits {
+    std::uint8_t shuffle[9][16];
+};
+
+constexpr LastDigits lastDigits = [] {
+    LastDigits table{};
+    for (unsigned k = 1; k <= 8; ++k)
+        for (unsigned byte = 0; byte < 16; ++byte) {
+            const unsigned from = byte + 2 * (8 - k);
+            table.shuffle[k][byte] = static_cast<std::uint8_t>(from < 16 ? from : 0x80);
+        }
+    return table;
+}();
+
+struct Vectors {
+    static constexpr std::size_t batch = 8;
+
+    static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
+        std::uint8_t lines[8] = {};
+        markRunEdges(bytes, from, from + count, lines);
+        return mapBits(lines, 0);
+    }
+
+    /// Stores each number's digits from its 128-bit lane, then its separator.
+    static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
+                                texts::Separators separators) {
+        std::uint32_t low[8];
+        unsigned lead = 0; // digits before the last eight
+        if (digits > 8) {
+            lead = digits - 8;
+            for (unsigned k = 0; k < 8; ++k)
+                low[k] = numbers[k] % 100000000;
+        } else {
+            std::memcpy(low, numbers, sizeof low);
+        }
+        Vector even, odd;
+        eightDigits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(low)), even, odd);
+        if (digits < 8) {
+            const Vector shuffle = _mm512_broadcast_i32x4(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastDigits.shuffle[digits])));
+            even = _mm512_shuffle_epi8(even, shuffle);
+            odd = _mm512_shuffle_epi8(odd, shuffle);
+        }
+        const __m128i lanes[8] = {
+            _mm512_castsi512_si128(even),       _mm512_castsi512_si128(odd),
+            _mm512_extracti32x4_epi32(even, 1), _mm512_extracti32x4_epi32(odd, 1),
+            _mm512_extracti32x4_epi32(even, 2), _mm512_extracti32x4_epi32(odd, 2),
+            _mm512_extracti32x4_epi32(even, 3), _mm512_extracti32x4_epi32(odd, 3)};
+        for (unsigned k = 0; k < 8; ++k) {
+            if (lead != 0) {
+                const std::uint32_t pair =
+                    digitPairs[numbers[k] / 100000000] >> (lead == 1 ? 16 : 0);
+                std::memcpy(out, &pair, sizeof pair);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + lead), lanes[k]);
+            const texts::Separator& separator = k % 2 == 0 ? separators.even : separators.odd;
+            std::memcpy(out + digits, separator.units, sizeof separator.units);
+            out += digits + separator.length;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+const Kernels kernels = {
+    .path = Path::avx512,
+    .count = countBits,
+    .unite = combine<Either>,
+    .intersect = combine<Both>,
+    .subtract = combine<FirstOnly>,
+    .same = same,
+    .allZero = allZero,
+    .countLines = countLines,
+    .markRunEdges = markRunEdges,
+    .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,
+                     RunTally& tally) { words::tallyWords(bytes, from, to, tally); },
+    .measureRuns =
+        [](const std::uint8_t* bytes, std::size_t length, RunList& runs, std::uint64_t& chars,
+           std::uint64_t& items) {
+            return texts::measureRuns<Vectors>(bytes, length, runs, chars, items);
+        },
+    .writeMembers =
+        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {
+            return texts::writeMembers<Vectors>(bytes, length, map, out);
+        },
+    .writeRuns = [](const std::uint8_t* bytes, std::size_t length,
+                    char16_t* out) { return texts::writeRuns<Vectors>(bytes, length, out); },
+    .writeRunList =
+        [](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count,
+           char16_t* out) { return texts::writeItems<Vectors>(out, firsts, lasts, count); },
+};
+
+} // namespace Omniums::detail::avx512
+OMNIUMS_TARGET_END
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif

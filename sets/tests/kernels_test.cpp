@@ -1,0 +1,323 @@
+// Each instruction path's kernels against byte-by-byte answers, at the lengths and offsets where
+// loops of words, vectors and blocks of vectors break; and how a path is chosen.
+#include "instructions.h"
+#include "kernels.h"
+#include "paths.h"
+#include "text_sizing.h"
+
+#include <bit>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Omniums;
+using detail::Path;
+
+namespace {
+
+/// Lengths up to 300, and around every edge of the blocks of 8, 32, 64, 512 and 1024 bytes up to
+/// a few blocks of the largest.
+std::vector<std::size_t> lengthsAtEveryEdge() {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (std::size_t block : {512u, 1024u, 2048u, 3072u, 4096u})
+        for (std::size_t off : {1u, 7u, 8u, 9u, 63u, 64u, 65u})
+            lengths.insert(lengths.end(), {block - off, block, block + off});
+    return lengths;
+}
+
+std::vector<std::uint8_t> randomBytes(std::size_t count, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(rng());
+    return bytes;
+}
+
+std::uint64_t bitsIn(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += static_cast<std::uint64_t>(std::popcount(bytes[i]));
+    return total;
+}
+
+class Kernels : public test::OnEveryPath<> {};
+
+TEST_P(Kernels, CountAgreesWithAByteByByteCount) {
+    const auto bytes = randomBytes(5000, 7);
+    const auto full = std::vector<std::uint8_t>(5000, 0xFF);
+    for (const std::size_t start : {0u, 1u, 5u}) {
+        for (const std::size_t length : lengthsAtEveryEdge()) {
+            ASSERT_EQ(kernels().count(bytes.data() + start, length),
+                      bitsIn(bytes.data() + start, length))
+                << start << ' ' << length;
+            ASSERT_EQ(kernels().count(full.data() + start, length), 8 * length)
+                << start << ' ' << length;
+        }
+    }
+}
+
+TEST_P(Kernels, CombineAgreesByteByByteAlsoInPlace) {
+    const auto a = randomBytes(4200, 1);
+    const auto b = randomBytes(4200, 2);
+    using Combine = void (*)(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t);
+    struct Routine {
+        const char* name;
+        Combine combine;
+        std::uint8_t (*byte)(std::uint8_t, std::uint8_t);
+    };
+    const Routine routines[] = {
+        {"unite", kernels().unite,
+         [](std::uint8_t x, std::uint8_t y) -> std::uint8_t { return x | y; }},
+        {"intersect", kernels().intersect,
+         [](std::uint8_t x, std::uint8_t y) -> std::uint8_t { return x & y; }},
+        {"subtract", kernels().subtract,
+         [](std::uint8_t x, std::uint8_t y) -> std::uint8_t { return x & ~y & 0xFF; }},
+    };
+    for (const auto& routine : routines) {
+        for (const std::size_t start : {0u, 3u}) {
+            for (const std::size_t length : lengthsAtEveryEdge()) {
+                std::vector<std::uint8_t> expected(length + 2, 0x5A);
+                for (std::size_t i = 0; i < length; ++i)
+                    expected[i + 1] = routine.byte(a[start + i], b[start + i]);
+                // Into a result of its own, one byte off the operands' alignment, its neighbours
+                // untouched.
+                std::vector<std::uint8_t> r(length + 2, 0x5A);
+                routine.combine(a.data() + start, b.data() + start, r.data() + 1, length);
+                ASSERT_EQ(r, expected) << routine.name << ' ' << start << ' ' << length;
+                // Into either operand.
+                std::vector<std::uint8_t> x(a.begin(), a.end());
+                routine.combine(x.data() + start, b.data() + start, x.data() + start, length);
+                ASSERT_TRUE(std::equal(expected.begin() + 1, expected.end() - 1,
+                                       x.begin() + static_cast<std::ptrdiff_t>(start)))
+                    << routine.name << " into a " << start << ' ' << length;
+                std::vector<std::uint8_t> y(b.begin(), b.end());
+                routine.combine(a.data() + start, y.data() + start, y.data() + start, length);
+                ASSERT_TRUE(std::equal(expected.begin() + 1, expected.end() - 1,
+                                       y.begin() + static_cast<std::ptrdiff_t>(start)))
+                    << routine.name << " into b " << start << ' ' << length;
+            }
+        }
+    }
+}
+
+TEST_P(Kernels, CombineStoresPastTheCacheTheSameBytes) {
+    // Results larger than the last-level cache are written by other stores: an odd length from an
+    // odd place.
+    const std::size_t length = detail::lastLevelCacheBytes() + 4099;
+    const auto a = randomBytes(length + 1, 11);
+    auto b = randomBytes(length + 1, 12);
+    std::vector<std::uint8_t> r(length + 2, 0);
+    kernels().subtract(a.data() + 1, b.data() + 1, r.data() + 1, length);
+    for (std::size_t i = 0; i < length; ++i)
+        ASSERT_EQ(r[i + 1], a[i + 1] & ~b[i + 1] & 0xFF) << i;
+    EXPECT_EQ(r[0], 0);
+    EXPECT_EQ(r[length + 1], 0);
+    const auto before = b;
+    kernels().unite(a.data() + 1, b.data() + 1, b.data() + 1, length); // in place
+    for (std::size_t i = 0; i < length; ++i)
+        ASSERT_EQ(b[i + 1], a[i + 1] | before[i + 1]) << i;
+}
+
+TEST_P(Kernels, SameAndAllZeroSeeOneBitAnywhere) {
+    for (const std::size_t length : lengthsAtEveryEdge()) {
+        std::vector<std::uint8_t> a(length + 1, 0), b(length + 1, 0);
+        ASSERT_TRUE(kernels().same(a.data() + 1, b.data() + 1, length)) << length;
+        ASSERT_TRUE(kernels().allZero(a.data() + 1, length)) << length;
+        // One bit at a few places, the last byte always among them.
+        for (const std::size_t at : {std::size_t{0}, length / 3, length / 2, length - 1}) {
+            if (at >= length)
+                continue;
+            b[at + 1] = 0x80;
+            EXPECT_FALSE(kernels().same(a.data() + 1, b.data() + 1, length)) << length << ' ' << at;
+            EXPECT_FALSE(kernels().allZero(b.data() + 1, length)) << length << ' ' << at;
+            EXPECT_TRUE(kernels().same(b.data() + 1, b.data() + 1, length)) << length << ' ' << at;
+            b[at + 1] = 0;
+        }
+        // Bytes outside the span play no part.
+        b[0] = 1;
+        b.push_back(1);
+        EXPECT_TRUE(kernels().allZero(b.data() + 1, length)) << length;
+    }
+}
+
+TEST_P(Kernels, CountLinesCountsAndMapsEveryWordWithAMember) {
+    // 300 lines, about one in three holding a member or two, the rest empty; every span of them.
+    std::vector<std::uint8_t> bytes(300 * 64, 0);
+    std::mt19937_64 rng(5);
+    for (std::size_t line = 0; line < 300; ++line)
+        for (int k = 0; k < 2; ++k)
+            if (rng() % 3 == 0)
+                bytes[line * 64 + rng() % 64] |= static_cast<std::uint8_t>(1u << (rng() % 8));
+    for (const std::size_t from : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 63u, 64u, 65u}) {
+        for (std::size_t to = from; to <= 300; to += to < from + 40 ? 1 : 13) {
+            std::vector<detail::WordMap> map(300, 0xA5); // bytes outside [from, to) stay
+            ASSERT_EQ(kernels().countLines(bytes.data(), from, to, map.data() + from),
+                      bitsIn(bytes.data() + from * 64, (to - from) * 64))
+                << from << ' ' << to;
+            for (std::size_t line = 0; line < 300; ++line) {
+                unsigned held = 0xA5;
+                if (line >= from && line < to) {
+                    held = 0;
+                    for (unsigned k = 0; k < 8; ++k)
+                        held |= (bitsIn(bytes.data() + line * 64 + 8 * k, 8) != 0 ? 1u : 0u) << k;
+                }
+                ASSERT_EQ(map[line], held) << from << ' ' << to << " line " << line;
+            }
+        }
+    }
+}
+
+TEST_P(Kernels, TextWalksReadTheSameMembersWhateverTheMap) {
+    // A map of words, a map of lines (that of the largest sets), and none for the member list; the
+    // walk of the constructor text, which maps the words where runs start or end as it goes: both
+    // must meet the same members, with whole lines, a partial last line and a tail.
+    const auto include = [](std::vector<std::uint8_t>& bytes, std::size_t first, std::size_t last) {
+        for (std::size_t n = first; n <= last && n < bytes.size() * 8; ++n)
+            bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
+    };
+    std::mt19937_64 rng(9);
+    for (const std::size_t length : {std::size_t{0}, std::size_t{70}, std::size_t{4099}}) {
+        for (const unsigned oneIn : {3u, 200u, 2000u, 0u}) {
+            std::vector<std::uint8_t> bytes(length, 0);
+            for (std::size_t n = 0; oneIn != 0 && n < length * 8; ++n)
+                if (rng() % oneIn == 0)
+                    include(bytes, n, n);
+            include(bytes, 5000, 5300);   // across lines, through whole words
+            include(bytes, 6080, 6143);   // to a word's end, empty words after it,
+            include(bytes, 6400, 6400);   // then a member at a word's start
+            include(bytes, 8192, 8319);   // two whole words, ending a line
+            include(bytes, 32700, 32767); // to the end of the whole lines, into the tail
+            std::u16string members, constructor;
+            OmniumMembersText(bytes.empty() ? TarrSet{0} : TarrSet(bytes.begin(), bytes.end()),
+                              members);
+            OmniumToConstructor(TarrSet(bytes.begin(), bytes.end()), constructor);
+            for (const std::size_t limit : {detail::MemberMapSpace::wordMapLimit, std::size_t{0}}) {
+                for (const bool withMap : {true, false}) {
+                    const std::string where =
+                        std::to_string(length) + " one in " + std::to_string(oneIn) +
+                        (limit == 0 ? " lines" : " words") + (withMap ? "" : " without a map");
+                    std::vector<char16_t> out(members.size() + constructor.size() + 64);
+                    detail::MemberMapSpace forMembers(length, limit);
+                    const auto length1 = detail::membersTextLengthMapping(kernels(), bytes.data(),
+                                                                          length, forMembers);
+                    char16_t* end = kernels().writeMembers(
+                        bytes.data(), length, withMap ? forMembers.view() : detail::MemberMap{},
+                        out.data());
+                    EXPECT_EQ(length1, members.size()) << where;
+                    if (length1 != 0) {
+                        ASSERT_EQ(end - out.data(), static_cast<std::ptrdiff_t>(length1 + 2))
+                            << where;
+                        EXPECT_EQ(std::u16string(out.data(), static_cast<std::size_t>(length1)),
+                                  members)
+                            << where;
+                    }
+                    detail::RunList runs(length);
+                    const auto length2 =
+                        detail::constructorTextLengthKeeping(kernels(), bytes.data(), length, runs);
+                    EXPECT_EQ(length2, constructor.size()) << where;
+                    end = kernels().writeRuns(bytes.data(), length, out.data());
+                    // The items, each with its comma, make the text between the brackets.
+                    std::u16string text = u"[";
+                    text.append(out.data(), end);
+                    if (text.back() == u',')
+                        text.pop_back();
+                    text += u']';
+                    EXPECT_EQ(text, constructor) << where;
+                }
+            }
+        }
+    }
+}
+
+TEST_P(Kernels, MarkRunEdgesMarksTheWordsWhereARunStartsOrEnds) {
+    // Words empty, full, mixed; the edges between them at each kind of neighbour.
+    const std::uint64_t kinds[] = {0, ~std::uint64_t{0}, 1, std::uint64_t{1} << 63, 0x0FF0};
+    std::vector<std::uint64_t> words;
+    for (const std::uint64_t a : kinds)
+        for (const std::uint64_t b : kinds)
+            for (const std::uint64_t c : kinds)
+                words.insert(words.end(), {a, b, c});
+    while (words.size() % 8 != 0)
+        words.push_back(0);
+    std::vector<std::uint8_t> bytes(words.size() * 8);
+    for (std::size_t w = 0; w < words.size(); ++w)
+        for (unsigned k = 0; k < 8; ++k)
+            bytes[w * 8 + k] = static_cast<std::uint8_t>(words[w] >> (8 * k));
+    const std::size_t lines = words.size() / 8;
+    for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+        std::vector<detail::WordMap> map(lines, 0xA5);
+        kernels().markRunEdges(bytes.data(), from, lines, map.data() + from);
+        for (std::size_t w = from * 8; w < words.size(); ++w) {
+            const std::uint64_t before = w == 0 ? 0 : words[w - 1];
+            const bool edge = (words[w] != 0 && words[w] != ~std::uint64_t{0}) ||
+                              (words[w] & 1) != (before >> 63);
+            ASSERT_EQ((map[w / 8] >> (w % 8)) & 1, edge ? 1u : 0u) << from << " word " << w;
+        }
+        EXPECT_EQ(map[0], from == 0 ? map[0] : 0xA5) << "before from";
+    }
+}
+
+OMNIUMS_ON_EVERY_PATH(Kernels);
+
+// ---- How a path is chosen --------------------------------------------------------------------
+
+TEST(InstructionPaths, EachIsNamedAndTheProcessorHasAtLeastThePortableOne) {
+    for (const Path path : detail::allPaths)
+        EXPECT_EQ(detail::pathNamed(detail::pathName(path)), path);
+    EXPECT_EQ(detail::pathNamed("sse9"), std::nullopt);
+    EXPECT_EQ(detail::pathNamed(""), std::nullopt);
+    EXPECT_TRUE(detail::processorHas(Path::portable));
+    // Each path needs what the one before it needs.
+    for (std::size_t k = 1; k < std::size(detail::allPaths); ++k) {
+        if (detail::processorHas(detail::allPaths[k])) {
+            EXPECT_TRUE(detail::processorHas(detail::allPaths[k - 1]));
+        }
+    }
+}
+
+TEST(InstructionPaths, ACapGivesTheBestPathAtOrBelowItThatTheProcessorHas) {
+    for (const Path cap : detail::allPaths) {
+        const Path path = detail::bestPathUnder(cap);
+        EXPECT_LE(path, cap);
+        EXPECT_TRUE(detail::processorHas(path));
+        if (detail::processorHas(cap)) {
+            EXPECT_EQ(path, cap);
+        }
+        EXPECT_EQ(detail::kernelsOf(cap).path, path);
+    }
+    EXPECT_TRUE(detail::processorHas(detail::bestPathUnder(std::nullopt)));
+    // Set where the tests run on a processor model whose best path is known.
+    if (const char* best = std::getenv("OMNIUMS_TEST_BEST_PATH")) {
+        EXPECT_EQ(detail::pathNamed(best), detail::bestPathUnder(std::nullopt)) << best;
+    }
+}
+
+TEST(InstructionPaths, TheEnvironmentCapsTheChoiceOnceForTheProcess) {
+    // The build runs this test also in processes of their own with OMNIUMS_INSTRUCTIONS set to
+    // each path's name and to a name that is none.
+    const char* const cap = std::getenv("OMNIUMS_INSTRUCTIONS");
+    const Path expected =
+        detail::bestPathUnder(cap == nullptr ? std::nullopt : detail::pathNamed(cap));
+    EXPECT_EQ(detail::chosenPath(), expected) << (cap ? cap : "(unset)");
+    EXPECT_EQ(detail::kernels().path, expected);
+    if (cap != nullptr && detail::pathNamed(cap) && detail::processorHas(*detail::pathNamed(cap))) {
+        EXPECT_EQ(expected, *detail::pathNamed(cap));
+    }
+
+    // Read once: a later change moves nothing.
+    const std::string before = cap == nullptr ? "" : cap;
+    ASSERT_EQ(setenv("OMNIUMS_INSTRUCTIONS", expected == Path::portable ? "avx512" : "portable", 1),
+              0);
+    EXPECT_EQ(detail::chosenPath(), expected);
+    EXPECT_EQ(detail::kernels().path, expected);
+    if (cap == nullptr)
+        unsetenv("OMNIUMS_INSTRUCTIONS");
+    else
+        setenv("OMNIUMS_INSTRUCTIONS", before.c_str(), 1);
+}
+
+} // namespace

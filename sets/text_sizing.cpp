@@ -1,0 +1,244 @@
+// The texts' exact lengths, found before they are allocated: from popcounts per band of numbers
+// of equal decimal length, or from a walk over the runs where they are few.
+#include "text_sizing.h"
+
+#include "bit_walks.h"
+#include "decimal.h"
+#include "word_kernels.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace Omniums::detail {
+
+namespace {
+
+/// The calling thread's block of one kind, grown to count items where it is smaller, keeping its
+/// first kept items; null where it cannot be had (the block is then empty).
+template <class T, int kind>
+T* scratch(std::size_t count, std::size_t kept = 0) {
+    struct Block {
+        std::unique_ptr<T[]> items;
+        std::size_t count = 0;
+    };
+    thread_local Block block;
+    if (block.count < count) {
+        std::unique_ptr<T[]> grown(new (std::nothrow) T[count]);
+        if (grown != nullptr)
+            std::copy_n(block.items.get(), std::min(kept, block.count), grown.get());
+        block.items = std::move(grown);
+        block.count = block.items != nullptr ? count : 0;
+    }
+    return block.items.get();
+}
+
+/// Members among the bits of byte below bit.
+std::uint64_t membersBelow(std::uint8_t byte, unsigned bit) {
+    return static_cast<std::uint64_t>(
+        std::popcount(static_cast<unsigned>(byte & ((1u << bit) - 1))));
+}
+
+/// Exact length of the member list of a set of length bytes, from its members per band of equal
+/// decimal length. membersBefore(b) gives the members in the first b bytes; it is called with b
+/// rising, so that it can count on from where it stopped.
+template <class MembersBefore>
+std::uint64_t membersTextLengthByBands(const std::uint8_t* bytes, std::size_t length,
+                                       MembersBefore membersBefore) {
+    const std::uint64_t capacity = std::uint64_t{length} * 8;
+    std::uint64_t total = 0;
+    std::uint64_t chars = 0;
+    std::uint64_t bandStart = 0; // numbers below it are counted
+    std::uint64_t bandEnd = 10;
+    for (unsigned digits = 1; bandStart < capacity; ++digits, bandEnd *= 10) {
+        const std::uint64_t end = std::min(bandEnd, capacity);
+        const auto whole = static_cast<std::size_t>(end / 8);
+        std::uint64_t below = membersBefore(whole);
+        if (end % 8 != 0)
+            below += membersBelow(bytes[whole], static_cast<unsigned>(end % 8));
+        chars += (below - total) * (digits + 2);
+        total = below;
+        bandStart = end;
+    }
+    return total == 0 ? 0 : chars - 2;
+}
+
+/// Run starts and long-run ends among the numbers [from, to), to <= 8 * length.
+RunTally tallyRuns(const Kernels& k, const std::uint8_t* bytes, std::size_t length,
+                   std::uint64_t from, std::uint64_t to) {
+    RunTally tally;
+    const std::size_t words = (length + 7) / 8;
+    const std::size_t whole = length / 8;
+    const auto partial = [&](std::size_t i) {
+        const std::uint64_t start = std::uint64_t{i} * 64;
+        const std::uint64_t low =
+            start < from ? ~std::uint64_t{0} << (from - start) : ~std::uint64_t{0};
+        const std::uint64_t high =
+            start + 64 > to ? ~std::uint64_t{0} >> (start + 64 - to) : ~std::uint64_t{0};
+        words::tallyWord(tally, memberWord(bytes, length, i),
+                         i == 0 ? 0 : memberWord(bytes, length, i - 1),
+                         i + 1 < words ? memberWord(bytes, length, i + 1) : 0, low & high);
+    };
+    std::size_t i = static_cast<std::size_t>(from / 64);
+    const auto end = static_cast<std::size_t>((to + 63) / 64);
+    // The words wholly inside the span with whole words on both sides go in bulk.
+    const std::size_t bulkFrom =
+        std::max<std::size_t>(static_cast<std::size_t>((from + 63) / 64), 1);
+    const std::size_t bulkTo =
+        std::min<std::size_t>(static_cast<std::size_t>(to / 64), whole == 0 ? 0 : whole - 1);
+    if (std::endian::native == std::endian::little && bulkFrom < bulkTo) {
+        for (; i < bulkFrom; ++i)
+            partial(i);
+        k.tallyWords(bytes, bulkFrom, bulkTo, tally);
+        i = bulkTo;
+    }
+    for (; i < end; ++i)
+        partial(i);
+    return tally;
+}
+
+} // namespace
+
+namespace {
+
+/// Bit k for each byte k of bytes that is not zero.
+unsigned linesHeld(std::uint64_t bytes) {
+    std::uint64_t held = bytes | bytes >> 4;
+    held |= held >> 2;
+    held |= held >> 1;
+    // The low bit of each byte, gathered into the top byte.
+    return static_cast<unsigned>(((held & 0x0101010101010101) * 0x0102040810204080) >> 56);
+}
+
+} // namespace
+
+std::uint8_t* mapScratch(std::size_t count) {
+    return scratch<std::uint8_t, 0>(count);
+}
+
+std::uint32_t* runScratch(int kind, std::size_t count, std::size_t kept) {
+    return kind == 0 ? scratch<std::uint32_t, 1>(count, kept)
+                     : scratch<std::uint32_t, 2>(count, kept);
+}
+
+MemberMapSpace::MemberMapSpace(std::size_t length, std::size_t limit) {
+    const std::size_t lines = length / 64;
+    perLine_ = lines > limit;
+    const std::size_t count = (perLine_ ? lines / 8 : lines) + 8;
+    bits_ = count <= sizeof local_ ? local_ : mapScratch(count);
+    if (perLine_ && bits_ != nullptr)
+        std::memset(bits_, 0, count);
+}
+
+std::uint64_t MemberMapSpace::countLines(const Kernels& k, const std::uint8_t* bytes,
+                                         std::size_t from, std::size_t to) {
+    if (!perLine_)
+        return k.countLines(bytes, from, to, bits_ + from);
+    // The word map a block at a time, each line's byte of it then folded into a bit.
+    constexpr std::size_t block = 4096;
+    WordMap words[block];
+    std::uint64_t total = 0;
+    for (std::size_t start = from; start < to; start += block) {
+        const std::size_t end = std::min(to, start + block);
+        total += k.countLines(bytes, start, end, words);
+        std::size_t j = start;
+        for (; j < end && j % 8 != 0; ++j)
+            bits_[j / 8] =
+                static_cast<std::uint8_t>(bits_[j / 8] | linesHeld(words[j - start]) << (j % 8));
+        // Eight lines' bytes at a time: a bit for each byte that is not zero.
+        for (; j + 8 <= end; j += 8)
+            bits_[j / 8] = static_cast<std::uint8_t>(linesHeld(mapBits(words + (j - start), 0)));
+        for (; j < end; ++j)
+            bits_[j / 8] =
+                static_cast<std::uint8_t>(bits_[j / 8] | linesHeld(words[j - start]) << (j % 8));
+    }
+    return total;
+}
+
+bool RunList::grow(std::size_t wanted) {
+    // Four times the room at a time, in the thread's buffers, kept from call to call: fresh pages
+    // cost the kernel a fault each. A large step is weighed first, as every large allocation is.
+    const std::size_t room = std::min(limit_, std::max(wanted, 4 * capacity_));
+    bool fits = wanted <= limit_;
+    if (fits && room * 2 * sizeof(std::uint32_t) >= (std::size_t{1} << 20)) {
+        try {
+            ensureMemoryFor(room * 2 * sizeof(std::uint32_t));
+        } catch (const std::bad_alloc&) {
+            fits = false;
+        }
+    }
+    const bool local = firsts_ == localFirsts_;
+    std::uint32_t* const firsts = fits ? runScratch(0, room, local ? 0 : count_) : nullptr;
+    std::uint32_t* const lasts =
+        firsts != nullptr ? runScratch(1, room, local ? 0 : count_) : nullptr;
+    if (lasts == nullptr) {
+        giveUp();
+        capacity_ = 0;
+        return false;
+    }
+    if (local) {
+        std::copy_n(localFirsts_, count_, firsts);
+        std::copy_n(localLasts_, count_, lasts);
+    }
+    firsts_ = firsts;
+    lasts_ = lasts;
+    capacity_ = room;
+    return true;
+}
+
+std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
+                                       std::size_t length, MemberMapSpace& map) {
+    if (map.view().bits == nullptr) {
+        std::size_t countedBytes = 0;
+        std::uint64_t countedMembers = 0; // members in the first countedBytes bytes
+        return membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
+            countedMembers += k.count(bytes + countedBytes, whole - countedBytes);
+            countedBytes = whole;
+            return countedMembers;
+        });
+    }
+    std::size_t countedLines = 0;
+    std::uint64_t countedMembers = 0; // members in the first countedLines lines
+    return membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
+        const std::size_t line = whole / 64;
+        countedMembers += map.countLines(k, bytes, countedLines, line);
+        countedLines = line;
+        return countedMembers + k.count(bytes + line * 64, whole - line * 64);
+    });
+}
+
+std::uint64_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t* bytes,
+                                           std::size_t length, RunList& runs) {
+    std::uint64_t chars = 0;
+    std::uint64_t items = 0;
+    if (!k.measureRuns(bytes, length, runs, chars, items)) {
+        // Many runs: counted per band of equal decimal length with popcounts, without visiting
+        // them. A run costs its first number and a comma, a run of two or more also ".." and its
+        // last number.
+        runs.giveUp();
+        const std::uint64_t capacity = std::uint64_t{length} * 8;
+        chars = items = 0;
+        std::uint64_t bandStart = 0;
+        std::uint64_t bandEnd = 10;
+        for (unsigned digits = 1; bandStart < capacity; ++digits, bandEnd *= 10) {
+            const std::uint64_t end = std::min(bandEnd, capacity);
+            const RunTally tally = tallyRuns(k, bytes, length, bandStart, end);
+            chars += tally.starts * (digits + 1) + tally.longEnds * (digits + 2);
+            items += tally.starts;
+            bandStart = end;
+        }
+    }
+    return 2 + (items == 0 ? chars : chars - 1); // no comma after the last
+}
+
+std::uint64_t membersTextLength(const std::uint8_t* bytes, std::size_t length) {
+    MemberMapSpace map(length);
+    return membersTextLengthMapping(kernels(), bytes, length, map);
+}
+
+std::uint64_t constructorTextLength(const std::uint8_t* bytes, std::size_t length) {
+    RunList runs(length);
+    return constructorTextLengthKeeping(kernels(), bytes, length, runs);
+}
+
+} // namespace Omniums::detail

@@ -1,0 +1,112 @@
+// The texts' sizing passes and what they leave for the writing walk: a map of the words that
+// hold members, and the runs themselves while they are few.
+#pragma once
+
+#include "detail.h"
+#include "kernels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+namespace Omniums::detail {
+
+/// Memory of the calling thread for one kind of working data of the texts, kept from call to
+/// call at the largest size asked for: fresh pages cost the kernel a fault each, which for a set
+/// of few runs costs more than the rest of the writing. Null where it cannot be had.
+std::uint8_t* mapScratch(std::size_t count);
+std::uint32_t* runScratch(int kind, std::size_t count, std::size_t kept);
+
+/// The map of a set's words with members that a sizing pass writes for the writing walk: a word
+/// map, or a bit for each line where the word map would be larger than wordMapLimit. A small map
+/// lives on the stack, a large one in the thread's scratch memory; none where that cannot be had.
+class MemberMapSpace {
+public:
+    /// Bytes of the largest word map: one for each 64 bytes of a set of 64 MiB.
+    static constexpr std::size_t wordMapLimit = std::size_t{1} << 20;
+
+    explicit MemberMapSpace(std::size_t length, std::size_t limit = wordMapLimit);
+    MemberMapSpace(const MemberMapSpace&) = delete;
+    MemberMapSpace& operator=(const MemberMapSpace&) = delete;
+
+    MemberMap view() const { return {bits_, perLine_}; }
+
+    /// Members of the whole lines [from, to); maps their words (or lines) with members.
+    std::uint64_t countLines(const Kernels& k, const std::uint8_t* bytes, std::size_t from,
+                             std::size_t to);
+
+private:
+    std::uint8_t local_[512]; // word maps of sets up to 32 KiB
+    std::uint8_t* bits_ = nullptr;
+    bool perLine_ = false;
+};
+
+/// Bits 64 q to 64 q + 63 of a map: words (or lines) 64 q to 64 q + 63 of the set.
+OMNIUMS_ALWAYS_INLINE std::uint64_t mapBits(const std::uint8_t* bits, std::size_t q) {
+    std::uint64_t word = loadWord(bits + q * 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+/// The runs that the constructor text's sizing pass meets, kept while they are few beside the set
+/// (one for each 512 numbers at most; 8 bytes each, a small part of their text), so that the
+/// writing walk need not read the set again. Their first members in firsts(), their last in
+/// lasts(), ascending.
+class RunList {
+public:
+    explicit RunList(std::size_t length)
+        : limit_(std::max<std::size_t>(length / 64, std::size(localFirsts_))) {}
+    RunList(const RunList&) = delete;
+    RunList& operator=(const RunList&) = delete;
+
+    /// Whether every run met so far is kept.
+    bool kept() const { return kept_; }
+    std::size_t size() const { return count_; }
+    const std::uint32_t* firsts() const { return firsts_; }
+    const std::uint32_t* lasts() const { return lasts_; }
+
+    /// Keeps count more runs, while the runs fit.
+    OMNIUMS_ALWAYS_INLINE void append(const std::uint32_t* firsts, const std::uint32_t* lasts,
+                                      std::size_t count) {
+        if (!kept_ || (count_ + count > capacity_ && !grow(count_ + count)))
+            return;
+        std::memcpy(firsts_ + count_, firsts, count * sizeof *firsts);
+        std::memcpy(lasts_ + count_, lasts, count * sizeof *lasts);
+        count_ += count;
+    }
+
+    /// Keeps no runs from now on.
+    void giveUp() {
+        kept_ = false;
+        count_ = 0;
+    }
+
+private:
+    /// Room for wanted runs, if the list may hold them; otherwise the runs are given up.
+    bool grow(std::size_t wanted);
+
+    std::uint32_t localFirsts_[128];
+    std::uint32_t localLasts_[128];
+    std::uint32_t* firsts_ = localFirsts_;
+    std::uint32_t* lasts_ = localLasts_;
+    std::size_t capacity_ = std::size(localFirsts_);
+    std::size_t count_ = 0;
+    std::size_t limit_;
+    bool kept_ = true;
+};
+
+/// The member list's exact length, writing the map. The lengths are 64-bit: the largest sets'
+/// texts are longer than a 32-bit size_t counts.
+std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
+                                       std::size_t length, MemberMapSpace& map);
+
+/// The constructor text's exact length, brackets included, keeping the runs in runs while they
+/// fit there; where the runs are so many that they are counted instead of met, they are not kept.
+std::uint64_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t* bytes,
+                                           std::size_t length, RunList& runs);
+
+} // namespace Omniums::detail

@@ -1,0 +1,414 @@
+// The texts' walks, written once: the words of a set that hold members (or where runs start or
+// end) are found 64 at a time from a map, their members (or run ends) decoded into numbers
+// without a branch for each, and the numbers written a band of equal decimal length at a time.
+// Each path's unit inlines these with its own way of writing a batch of numbers and of finding
+// the words where runs start or end:
+//
+//   struct Way {
+//       static constexpr std::size_t batch;  // numbers writeBatch writes at once
+//       // Writes batch numbers of digits digits each, each followed by its separator.
+//       static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers,
+//                                   unsigned digits, Separators separators);
+//       // The words of the whole lines [from, from + count), count <= 8, where a run starts or
+//       // ends (holdsRunEdge): bit k for word 8 from + k.
+//       static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from,
+//                                     std::size_t count);
+//   };
+#pragma once
+
+#include "bit_walks.h"
+#include "decimal.h"
+#include "detail.h"
+#include "kernels.h"
+#include "text_sizing.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace Omniums::detail::texts {
+
+/// What follows a number: ", " in the member list, "," after an item of the constructor text, ".."
+/// after the first number of a range.
+struct Separator {
+    char16_t units[2]; // both stored at once, the second cut off where length is 1
+    unsigned length;
+};
+inline constexpr Separator listSeparator{{u',', u' '}, 2};
+inline constexpr Separator itemSeparator{{u',', u'\0'}, 1};
+inline constexpr Separator rangeMark{{u'.', u'.'}, 2};
+
+/// The separators after the numbers of a batch: even after numbers 0, 2, ..., odd after 1, 3, ....
+struct Separators {
+    Separator even;
+    Separator odd;
+};
+
+/// The smallest number of digits + 1 digits (beyond every 32-bit number for ten).
+OMNIUMS_ALWAYS_INLINE std::uint64_t bandEnd(unsigned digits) {
+    static constexpr std::uint64_t ends[] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
+    return ends[digits];
+}
+
+/// Writes n and separator; up to decimalSlack units past them may be written.
+OMNIUMS_ALWAYS_INLINE char16_t* writeOne(char16_t* out, std::uint32_t n, Separator separator) {
+    out = writeDecimalWide(out, n);
+    std::memcpy(out, separator.units, sizeof separator.units);
+    return out + separator.length;
+}
+
+/// Writes count ascending numbers, each followed by separator: batches of numbers of one band
+/// by Way::writeBatch, the numbers where a band changes one by one. Returns the end; up to
+/// decimalSlack units past it may be written.
+template <class Way>
+OMNIUMS_ALWAYS_INLINE char16_t* writeAscending(char16_t* out, const std::uint32_t* numbers,
+                                               std::size_t count, Separator separator) {
+    std::size_t i = 0;
+    while (i < count) {
+        const unsigned digits = decimalDigits(numbers[i]);
+        const std::uint64_t end = bandEnd(digits);
+        for (; i + Way::batch <= count && numbers[i + Way::batch - 1] < end; i += Way::batch)
+            out = Way::writeBatch(out, numbers + i, digits, {separator, separator});
+        // Where the band ends within the next batch, or too few numbers are left for one.
+        for (; i < count && numbers[i] < end &&
+               (i + Way::batch > count || numbers[i + Way::batch - 1] >= end);
+             ++i)
+            out = writeOne(out, numbers[i], separator);
+    }
+    return out;
+}
+
+/// Writes the members of count ascending numbers, batched, keeping the last numbers that do not
+/// fill a batch for the next call: returns how many were kept (moved to the front).
+template <class Way>
+OMNIUMS_ALWAYS_INLINE std::size_t writeFullBatches(char16_t*& out, std::uint32_t* numbers,
+                                                   std::size_t count, Separator separator) {
+    const std::size_t written = count - count % Way::batch;
+    out = writeAscending<Way>(out, numbers, written, separator);
+    std::memmove(numbers, numbers + written, (count - written) * sizeof *numbers);
+    return count - written;
+}
+
+// ---- The words to walk ---------------------------------------------------------------------
+
+/// Appends base + k for every bit k of bits at out; returns the end. The first few are written
+/// whatever the word holds, so that a word of fewer costs no branch; up to three past the end.
+template <unsigned few>
+OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeBits(std::uint32_t* out, std::uint32_t base,
+                                                std::uint64_t bits) {
+    const auto count = static_cast<unsigned>(std::popcount(bits));
+    for (unsigned k = 0; k < few; ++k) {
+        out[k] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+    }
+    if (count <= few)
+        return out + count;
+    out += few;
+    for (; bits != 0; bits &= bits - 1)
+        *out++ = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+    return out;
+}
+
+/// Word indices gathered from the map before their words are visited: one loop over many, so
+/// that its end is mispredicted seldom.
+inline constexpr std::size_t indicesAtOnce = 64;
+
+/// Calls visit(index, word) for the words of the set's whole lines that wordsOf marks, ascending,
+/// then for every word after the last whole line; done() after each 64 at most. wordsOf(from,
+/// count) gives the words to visit among the whole lines [from, from + count), count <= 8: bit k
+/// for word 8 from + k. A visit may return the index of the next word it wants: those before it
+/// are then passed over.
+template <class WordsOf, class Visit, class Done>
+OMNIUMS_ALWAYS_INLINE void forEachMarkedWord(const std::uint8_t* bytes, std::size_t length,
+                                             WordsOf&& wordsOf, Visit&& visit, Done&& done) {
+    const std::size_t wholeLines = length / 64;
+    const std::size_t words = (length + 7) / 8;
+    std::size_t resume = 0; // the first word still wanted
+    const auto visitWord = [&](std::size_t index, std::uint64_t word) {
+        const auto at = static_cast<std::uint32_t>(index);
+        if constexpr (std::is_same_v<decltype(visit(at, word)), std::size_t>)
+            resume = visit(at, word);
+        else
+            visit(at, word);
+    };
+    std::uint32_t indices[indicesAtOnce + 64 + 4];
+    std::uint32_t* end = indices;
+    const auto visitIndices = [&] {
+        for (const std::uint32_t* at = indices; at != end;) {
+            const std::uint32_t* const stop = end - at > 64 ? at + 64 : end;
+            for (; at != stop; ++at)
+                if (*at >= resume)
+                    visitWord(*at, wholeWord(bytes, *at));
+            done();
+        }
+        end = indices;
+    };
+    for (std::size_t line = 0; line < wholeLines; line += 8) {
+        if ((line + 8) * 8 <= resume)
+            continue;
+        const std::size_t count = wholeLines - line < 8 ? wholeLines - line : 8;
+        // A few words of each 64 in a sparse set.
+        end = decodeBits<4>(end, static_cast<std::uint32_t>(line * 8), wordsOf(line, count));
+        if (end - indices >= std::ptrdiff_t{indicesAtOnce})
+            visitIndices();
+    }
+    visitIndices();
+    for (std::size_t w = wholeLines * 8 > resume ? wholeLines * 8 : resume; w < words; ++w)
+        visitWord(w, memberWord(bytes, length, w));
+    done();
+}
+
+/// The words that hold members among the whole lines [from, from + count), as a map tells them.
+OMNIUMS_ALWAYS_INLINE std::uint64_t wordsWithMembers(const std::uint8_t* bytes, MemberMap map,
+                                                     std::size_t from, std::size_t count) {
+    if (map.bits == nullptr)
+        return count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+    if (!map.perLine) {
+        const std::uint64_t held = mapBits(map.bits, from / 8);
+        return count == 8 ? held : held & ((std::uint64_t{1} << (8 * count)) - 1);
+    }
+    // A bit for each line: the words of the lines it marks are tested.
+    std::uint64_t held = 0;
+    for (unsigned marked = map.bits[from / 8] & ((1u << count) - 1); marked != 0;
+         marked &= marked - 1) {
+        const unsigned k = lowest(marked);
+        unsigned words = 0;
+        for (unsigned w = 0; w < 8; ++w)
+            words |= unsigned{loadWord(bytes + (from + k) * 64 + 8 * w) != 0} << w;
+        held |= std::uint64_t{words} << (8 * k);
+    }
+    return held;
+}
+
+/// Asks for the lines with members among the eight from line from, as a map tells them: in a
+/// sparse set far larger than the cache they lie far apart, and the processor would not fetch
+/// them in time. Lines without members stand in for the first, so that no branch is taken on them.
+OMNIUMS_ALWAYS_INLINE void prefetchMarked(const std::uint8_t* bytes, MemberMap map,
+                                          std::size_t from) {
+    const std::uint64_t lines =
+        map.perLine ? std::uint64_t{map.bits[from / 8]} : mapBits(map.bits, from / 8);
+    for (unsigned k = 0; k < 8; ++k) {
+        const bool marked =
+            map.perLine ? ((lines >> k) & 1) != 0 : ((lines >> (8 * k)) & 0xFF) != 0;
+        __builtin_prefetch(bytes + (from + (marked ? k : 0)) * 64);
+    }
+}
+
+/// Numbers collected before they are written: a write of a few costs more than the numbers.
+inline constexpr std::size_t numbersAtOnce = 64;
+
+/// Room for the members of 64 words, those kept from before, and the few that decodeBits writes
+/// past the last.
+inline constexpr std::size_t memberRoom = 64 * 64 + numbersAtOnce + 4;
+
+template <class Way>
+OMNIUMS_ALWAYS_INLINE char16_t* writeMembers(const std::uint8_t* bytes, std::size_t length,
+                                             MemberMap map, char16_t* out) {
+    std::uint32_t members[memberRoom];
+    std::uint32_t* end = members;
+    const bool farFromCache = map.bits != nullptr && length > lastLevelCacheBytes() / 4;
+    constexpr std::size_t ahead = 16 * 8; // lines
+    const std::size_t wholeLines = length / 64;
+    forEachMarkedWord(
+        bytes, length,
+        [&](std::size_t from, std::size_t count) {
+            if (farFromCache && from + ahead + 8 <= wholeLines)
+                prefetchMarked(bytes, map, from + ahead);
+            return wordsWithMembers(bytes, map, from, count);
+        },
+        [&end](std::uint32_t index, std::uint64_t word) {
+            end = decodeBits<2>(end, index * 64, word); // one or two in a sparse set
+        },
+        [&] {
+            const auto count = static_cast<std::size_t>(end - members);
+            if (count >= numbersAtOnce)
+                end = members + writeFullBatches<Way>(out, members, count, listSeparator);
+        });
+    return writeAscending<Way>(out, members, static_cast<std::size_t>(end - members),
+                               listSeparator);
+}
+
+// ---- Runs ------------------------------------------------------------------------------------
+
+/// Decodes the runs of the words where runs start or end into their first and last members,
+/// word by word: every word between two such words holds the last bit of the first throughout.
+class RunDecoder {
+public:
+    /// Appends the firsts and lasts of the runs in word index at firsts and lasts. A run still
+    /// open at the word's end has its first but not yet its last.
+    OMNIUMS_ALWAYS_INLINE void add(std::uint32_t index, std::uint64_t word, std::uint32_t*& firsts,
+                                   std::uint32_t*& lasts) {
+        const std::uint32_t base = index * 64;
+        if (!open_ && ((word << 1) & word) == 0 && (word >> 63) == 0) {
+            // Lone members only, none at the word's end (most words of a sparse set): each is a
+            // run of its own.
+            const std::uint32_t* const from = firsts;
+            firsts = decodeBits<2>(firsts, base, word);
+            for (unsigned k = 0; k < 2; ++k)
+                lasts[k] = from[k];
+            for (auto k = std::ptrdiff_t{2}; k < firsts - from; ++k)
+                lasts[k] = from[k];
+            lasts += firsts - from;
+            return;
+        }
+        const bool goesOn = open_ && (word & 1) != 0;
+        if (open_ && !goesOn)
+            *lasts++ = base - 1; // the run filled the words up to this one
+        const std::uint64_t starts = word & ~((word << 1) | std::uint64_t{goesOn});
+        const std::uint64_t ends = word & ~(word >> 1) & ~(std::uint64_t{1} << 63);
+        firsts = decodeBits<2>(firsts, base, starts);
+        lasts = decodeBits<2>(lasts, base, ends);
+        open_ = (word >> 63) != 0;
+    }
+
+    /// Closes the run still open after the set's last word, words of them.
+    OMNIUMS_ALWAYS_INLINE void finish(std::size_t words, std::uint32_t*& lasts) {
+        if (open_)
+            *lasts++ = static_cast<std::uint32_t>(words * 64 - 1);
+        open_ = false;
+    }
+
+private:
+    bool open_ = false;
+};
+
+/// Room for the runs of 64 words (a word starts 32 at most), those kept from before, and the few
+/// that decodeBits writes past the last.
+inline constexpr std::size_t runRoom = 64 * 32 + numbersAtOnce + 4;
+
+/// Calls use(firsts, lasts, count) for the runs of the set, ascending, a few dozen at a time,
+/// until use returns false; returns whether every run was met. The words where runs start or end
+/// are found as the walk reaches them, so that they are read while they are in the cache.
+template <class Way, class Use>
+OMNIUMS_ALWAYS_INLINE bool forEachRunChunk(const std::uint8_t* bytes, std::size_t length,
+                                           Use&& use) {
+    RunDecoder decoder;
+    std::uint32_t firsts[runRoom];
+    std::uint32_t lasts[runRoom];
+    std::uint32_t* firstEnd = firsts;
+    std::uint32_t* lastEnd = lasts;
+    bool goOn = true;
+    // Hands over the runs whose lasts are known; a first without its last stays.
+    const auto handOver = [&] {
+        const auto done = static_cast<std::size_t>(lastEnd - lasts);
+        goOn = use(firsts, lasts, done);
+        const auto open = static_cast<std::size_t>(firstEnd - firsts) - done;
+        if (open != 0)
+            firsts[0] = firsts[done];
+        firstEnd = firsts + open;
+        lastEnd = lasts;
+    };
+    const std::size_t words = (length + 7) / 8; // no word is wanted from there on
+    forEachMarkedWord(
+        bytes, length,
+        [bytes](std::size_t from, std::size_t count) { return Way::runEdges(bytes, from, count); },
+        [&](std::uint32_t index, std::uint64_t word) {
+            if (!goOn)
+                return words;
+            decoder.add(index, word, firstEnd, lastEnd);
+            return std::size_t{index} + 1;
+        },
+        [&] {
+            if (goOn && static_cast<std::size_t>(lastEnd - lasts) >= numbersAtOnce)
+                handOver();
+        });
+    if (!goOn)
+        return false;
+    decoder.finish(words, lastEnd);
+    handOver();
+    return true;
+}
+
+/// Writes one item of the constructor text and the comma after it.
+OMNIUMS_ALWAYS_INLINE char16_t* writeItem(char16_t* out, std::uint32_t first, std::uint32_t last) {
+    out = writeDecimalWide(out, first);
+    if (last != first) {
+        std::memcpy(out, rangeMark.units, sizeof rangeMark.units);
+        out = writeDecimalWide(out + 2, last);
+    }
+    *out++ = u',';
+    return out;
+}
+
+/// Writes count items: a batch of single members, or of ranges, of one band by Way::writeBatch.
+template <class Way>
+OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* firsts,
+                                           const std::uint32_t* lasts, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count) {
+        if (i + Way::batch <= count) {
+            unsigned singles = 0; // counted without a branch for each
+            for (std::size_t k = 0; k < Way::batch; ++k)
+                singles += static_cast<unsigned>(firsts[i + k] == lasts[i + k]);
+            const unsigned digits = decimalDigits(firsts[i]);
+            const std::uint64_t end = bandEnd(digits);
+            if (singles == Way::batch && firsts[i + Way::batch - 1] < end) {
+                out = Way::writeBatch(out, firsts + i, digits, {itemSeparator, itemSeparator});
+                i += Way::batch;
+                continue;
+            }
+            if (Way::batch % 2 == 0 && singles == 0 && lasts[i + Way::batch - 1] < end) {
+                // Ranges: their numbers in turn, first and last, of one band; each half of them a
+                // batch starting with a first.
+                std::uint32_t numbers[2 * Way::batch];
+                for (std::size_t k = 0; k < Way::batch; ++k) {
+                    numbers[2 * k] = firsts[i + k];
+                    numbers[2 * k + 1] = lasts[i + k];
+                }
+                for (std::size_t half = 0; half < 2; ++half)
+                    out = Way::writeBatch(out, numbers + half * Way::batch, digits,
+                                          {rangeMark, itemSeparator});
+                i += Way::batch;
+                continue;
+            }
+        }
+        out = writeItem(out, firsts[i], lasts[i]);
+        ++i;
+    }
+    return out;
+}
+
+template <class Way>
+OMNIUMS_ALWAYS_INLINE char16_t* writeRuns(const std::uint8_t* bytes, std::size_t length,
+                                          char16_t* out) {
+    forEachRunChunk<Way>(
+        bytes, length,
+        [&out](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count) {
+            out = writeItems<Way>(out, firsts, lasts, count);
+            return true;
+        });
+    return out;
+}
+
+/// Runs met before measureRuns may give up, and the numbers for each run beyond which it does.
+inline constexpr std::uint64_t runsBeforeGivingUp = 4096;
+inline constexpr std::uint64_t numbersForEachRun = 32;
+
+template <class Way>
+OMNIUMS_ALWAYS_INLINE bool measureRuns(const std::uint8_t* bytes, std::size_t length, RunList& runs,
+                                       std::uint64_t& chars, std::uint64_t& items) {
+    chars = 0;
+    items = 0;
+    unsigned digits = 1; // of the firsts, which ascend: a band changes seldom
+    std::uint64_t end = bandEnd(digits);
+    return forEachRunChunk<Way>(
+        bytes, length,
+        [&](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count) {
+            for (std::size_t k = 0; k < count; ++k) {
+                while (firsts[k] >= end)
+                    end = bandEnd(++digits);
+                chars += digits + 1;
+                if (lasts[k] != firsts[k])
+                    chars += 2 + decimalDigits(lasts[k]);
+            }
+            items += count;
+            runs.append(firsts, lasts, count);
+            return items < runsBeforeGivingUp || count == 0 ||
+                   items * numbersForEachRun < lasts[count - 1];
+        });
+}
+
+} // namespace Omniums::detail::texts
