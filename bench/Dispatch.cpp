@@ -1,7 +1,7 @@
 #include "Dispatch.h"
 
 #include "BenchState.h"
-#include "ReportArea.h"
+#include "ReportAppend.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #include "Experiments.h"
 
 #include "BenchState.h"
-#include "ReportArea.h"
+#include "ReportAppend.h"
 #include "Texts.h"
 
 #include <chrono>
@@ -10,9 +10,6 @@
 using Omniums::TarrSet;
 
 namespace {
-
-const QString separator = QStringLiteral("\r\n") + QString(59, u'-');
-const QString blankSeparator = QStringLiteral("\r\n ") + QString(59, u'-');
 
 /// " 63 64 0 ...": one blank before each byte's value.
 QString byteText(const TarrSet& set) {
@@ -54,7 +51,7 @@ void operationsExperiment() {
     for (std::uint32_t n = 0; n <= largest; ++n)
         Omniums::IncludeToOmnium(full, n);
 
-    appendReport(separator);
+    appendReport(reportSeparator());
     const QString randomText = constructorText(random);
     appendReport(QString::number(action) +
                  QStringLiteral(". Two random, partly overlaping sets of numbers were "
@@ -63,7 +60,7 @@ void operationsExperiment() {
     showDifference(full, random);
     showSum(random, full, sum);
     showProduct(random, full, sum);
-    appendReport(separator);
+    appendReport(reportSeparator());
 }
 
 void showDifference(const TarrSet& minuend, const TarrSet& subtrahend) {
@@ -109,7 +106,7 @@ void comparisonExperiment() {
         Omniums::IncludeToOmnium(second, n);
     first[rangeTop + 1u] = 11; // three members beyond the common bytes
 
-    appendReport(blankSeparator);
+    appendReport(reportSeparator(u" "));
     const QString firstText = constructorText(first);
     const QString secondText = constructorText(second);
     appendReport(QString::number(action) +
@@ -125,5 +122,5 @@ void comparisonExperiment() {
                  QStringLiteral(", is:    (") + byteText(second) + u')');
     appendReport(QStringLiteral("\r\nComparation results:"));
     appendReport(Omniums::OmniumsEqual(first, second) ? QStringLiteral("1") : QStringLiteral("0"));
-    appendReport(separator);
+    appendReport(reportSeparator());
 }

@@ -1,6 +1,8 @@
 #include "LongLineEdit.h"
 
+#include "LongEditKeys.h"
 #include "Omniums.h"
+#include "OneLine.h"
 #include "Words.h"
 
 #include <QAction>
@@ -25,45 +27,8 @@ namespace {
 // The room QLineEdit keeps between its contents rectangle and the text.
 constexpr int horizontalMargin = 2;
 
-bool isHigh(QChar c) {
-    return c.isHighSurrogate();
-}
-
-/// The position after the character at position (a surrogate pair is one character).
-int nextPosition(const QString& text, int position) {
-    if (position >= text.size())
-        return static_cast<int>(text.size());
-    if (isHigh(text[position]) && position + 1 < text.size() && text[position + 1].isLowSurrogate())
-        return position + 2;
-    return position + 1;
-}
-
-int previousPosition(const QString& text, int position) {
-    if (position <= 0)
-        return 0;
-    if (text[position - 1].isLowSurrogate() && position >= 2 && isHigh(text[position - 2]))
-        return position - 2;
-    return position - 1;
-}
-
-/// Moves position off the middle of a surrogate pair, to its start.
 int characterStart(const QString& text, int position) {
-    if (position > 0 && position < text.size() && text[position].isLowSurrogate() &&
-        isHigh(text[position - 1]))
-        return position - 1;
-    return position;
-}
-
-int nextWord(const QString& text, int position) {
-    return static_cast<int>(words::next(text, position));
-}
-
-int previousWord(const QString& text, int position) {
-    return static_cast<int>(words::previous(text, position));
-}
-
-bool matchesAny(QKeyEvent* event, std::initializer_list<QKeySequence::StandardKey> keys) {
-    return std::any_of(keys.begin(), keys.end(), [event](auto key) { return event->matches(key); });
+    return static_cast<int>(characters::start(text, position));
 }
 
 } // namespace
@@ -81,10 +46,8 @@ LongLineEdit::LongLineEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, repaint);
     // A text set by the program starts the undo history afresh.
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!editing) {
+        if (!history.changing())
             history.clear();
-            done = 0;
-        }
     });
 }
 
@@ -105,15 +68,7 @@ LongLineEdit::Slice LongLineEdit::layOut(int start, int length) const {
     end = characterStart(all, end);
     Slice slice;
     slice.start = start;
-    slice.layout = std::make_unique<QTextLayout>(all.mid(start, end - start), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    slice.layout->setTextOption(option);
-    slice.layout->setCacheEnabled(true);
-    slice.layout->beginLayout();
-    QTextLine line = slice.layout->createLine();
-    line.setLineWidth(1e9);
-    slice.layout->endLayout();
+    slice.layout = layOutOneLine(all.mid(start, end - start), font());
     return slice;
 }
 
@@ -128,7 +83,7 @@ int LongLineEdit::startEndingAt(int end, int width) const {
         if (excess > 0) {
             int first = line.xToCursor(excess, QTextLine::CursorBetweenCharacters);
             if (line.cursorToX(first) < excess)
-                first = nextPosition(slice.layout->text(), first);
+                first = static_cast<int>(characters::next(slice.layout->text(), first));
             return slice.start + first;
         }
         if (slice.start == 0 || count > width + 64)
@@ -234,63 +189,20 @@ void LongLineEdit::moveTo(int position, bool mark) {
     setSelection(anchor, position - anchor);
 }
 
-template <class Change>
-void LongLineEdit::recorded(Change change, std::optional<int> reach) {
-    const int length = static_cast<int>(text().size());
-    const int cursor = cursorPosition();
-    int first = hasSelectedText() ? std::min(selectionStart(), cursor) : cursor;
-    int last = hasSelectedText() ? std::max(selectionEnd(), cursor) : cursor;
-    if (reach) {
-        first = std::min(first, *reach);
-        last = std::max(last, *reach);
-    }
-    // A key edits at most the selection, what it reaches, and a character on either side of
-    // the cursor; a surrogate pair is two units.
-    const int from = std::max(0, first - 2);
-    const int to = std::min(length, last + 2);
-    // The edit may copy the text once (QLineEdit's undo step keeps a removed selection).
-    Omniums::ensureMemoryFor(2 * static_cast<std::size_t>(length) * sizeof(QChar));
-    const QString removed = text().mid(from, to - from);
-    editing = true;
-    change();
-    editing = false;
-    const int newTo = to + static_cast<int>(text().size()) - length;
-    if (newTo < from) {
-        // Not an edit around the cursor: nothing to take back safely.
-        history.clear();
-        done = 0;
-        return;
-    }
-    QString inserted = text().mid(from, newTo - from);
-    if (inserted == removed)
-        return;
-    history.resize(done);
-    history.push_back({from, removed, std::move(inserted), cursor, cursorPosition()});
-    done = history.size();
-}
-
 void LongLineEdit::undoEdit() {
-    if (isReadOnly() || done == 0)
-        return;
-    const Edit& edit = history[--done];
-    Omniums::ensureMemoryFor(static_cast<std::size_t>(text().size()) * sizeof(QChar));
-    editing = true;
-    replaceRange(edit.position, edit.position + static_cast<int>(edit.inserted.size()),
-                 edit.removed);
-    setCursorPosition(edit.cursorBefore);
-    editing = false;
+    if (!isReadOnly())
+        history.undo(*this, [this](int from, int to, const QString& with, int cursor) {
+            replaceRange(from, to, with);
+            setCursorPosition(cursor);
+        });
 }
 
 void LongLineEdit::redoEdit() {
-    if (isReadOnly() || done == history.size())
-        return;
-    const Edit& edit = history[done++];
-    Omniums::ensureMemoryFor(static_cast<std::size_t>(text().size()) * sizeof(QChar));
-    editing = true;
-    replaceRange(edit.position, edit.position + static_cast<int>(edit.removed.size()),
-                 edit.inserted);
-    setCursorPosition(edit.cursorAfter);
-    editing = false;
+    if (!isReadOnly())
+        history.redo(*this, [this](int from, int to, const QString& with, int cursor) {
+            replaceRange(from, to, with);
+            setCursorPosition(cursor);
+        });
 }
 
 namespace {
@@ -339,16 +251,26 @@ bool LongLineEdit::editLongSelection(QKeyEvent* event) {
         return false;
     const QString typed = event->text();
     if (event->key() == Qt::Key_Backspace || event->matches(QKeySequence::Delete))
-        recorded([this] { removeSelection(); });
+        history.record(*this, [this] { removeSelection(); });
     else if (!typed.isEmpty() && typed.front().isPrint() &&
              !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        recorded([&] { replaceRange(selectionStart(), selectionEnd(), typed); });
+        history.record(*this, [&] { replaceRange(selectionStart(), selectionEnd(), typed); });
     else
         return false;
     return true;
 }
 
 void LongLineEdit::keyPressEvent(QKeyEvent* event) {
+    const int start = selectionStart();
+    const int length = selectionLength();
+    serveKey(event);
+    // As QLineEdit does in its normal echo mode, a selection made by keys is offered as the
+    // primary one.
+    if (selectionStart() != start || selectionLength() != length)
+        offerSelection();
+}
+
+void LongLineEdit::serveKey(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copySelection();
         event->accept();
@@ -368,60 +290,18 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
 
-    const int cursor = cursorPosition();
-    const bool selected = hasSelectedText();
     std::optional<int> moveTarget;
     bool mark = false;
     std::optional<int> removeTarget;
     {
         // Released before any edit, which would otherwise copy the text.
         const QString all = text();
-        const int length = static_cast<int>(all.size());
-        const auto move = [&](int target, bool select) {
-            moveTarget = target;
-            mark = select;
-        };
-        if (event->matches(QKeySequence::MoveToNextChar))
-            move(selected ? selectionEnd() : nextPosition(all, cursor), false);
-        else if (event->matches(QKeySequence::MoveToPreviousChar))
-            move(selected ? selectionStart() : previousPosition(all, cursor), false);
-        else if (event->matches(QKeySequence::SelectNextChar))
-            move(nextPosition(all, cursor), true);
-        else if (event->matches(QKeySequence::SelectPreviousChar))
-            move(previousPosition(all, cursor), true);
-        else if (event->matches(QKeySequence::MoveToNextWord))
-            move(nextWord(all, cursor), false);
-        else if (event->matches(QKeySequence::MoveToPreviousWord))
-            move(previousWord(all, cursor), false);
-        else if (event->matches(QKeySequence::SelectNextWord))
-            move(nextWord(all, cursor), true);
-        else if (event->matches(QKeySequence::SelectPreviousWord))
-            move(previousWord(all, cursor), true);
-        else if (matchesAny(event,
-                            {QKeySequence::MoveToStartOfLine, QKeySequence::MoveToStartOfBlock,
-                             QKeySequence::MoveToStartOfDocument}))
-            move(0, false);
-        else if (matchesAny(event, {QKeySequence::MoveToEndOfLine, QKeySequence::MoveToEndOfBlock,
-                                    QKeySequence::MoveToEndOfDocument}))
-            move(length, false);
-        else if (matchesAny(event,
-                            {QKeySequence::SelectStartOfLine, QKeySequence::SelectStartOfBlock,
-                             QKeySequence::SelectStartOfDocument}))
-            move(0, true);
-        else if (matchesAny(event, {QKeySequence::SelectEndOfLine, QKeySequence::SelectEndOfBlock,
-                                    QKeySequence::SelectEndOfDocument}))
-            move(length, true);
-        // QLineEdit finds the extent of these through its layout, which holds nothing here.
-        // Delete takes the selection where there is one; the others extend it, as the toolkit's
-        // own field does.
-        else if (event->matches(QKeySequence::Delete))
-            removeTarget = selected ? cursor : nextPosition(all, cursor);
-        else if (event->matches(QKeySequence::DeleteEndOfWord))
-            removeTarget = nextWord(all, cursor);
-        else if (event->matches(QKeySequence::DeleteStartOfWord))
-            removeTarget = previousWord(all, cursor);
-        else if (event->matches(QKeySequence::DeleteEndOfLine))
-            removeTarget = length;
+        const int anchor = hasSelectedText() ? selectionStart() : cursorPosition();
+        const KeyStep step =
+            keyStep(event, all, cursorPosition(), anchor, anchor + selectionLength());
+        moveTarget = step.moveTo;
+        mark = step.mark;
+        removeTarget = step.removeTo;
     }
     if (moveTarget) {
         moveTo(*moveTarget, mark);
@@ -433,7 +313,8 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (removeTarget) {
-        recorded(
+        history.record(
+            *this,
             [&] {
                 moveTo(*removeTarget, true);
                 if (hasSelectedText())
@@ -447,12 +328,12 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
     const bool mayEdit = !event->text().isEmpty() || event->matches(QKeySequence::Paste) ||
                          event->key() == Qt::Key_Backspace;
     if (event->matches(QKeySequence::Paste)) {
-        recorded([this] { pasteFrom(QClipboard::Clipboard); });
+        history.record(*this, [this] { pasteFrom(QClipboard::Clipboard); });
         event->accept();
     } else if (mayEdit && editLongSelection(event)) {
         event->accept();
     } else if (mayEdit) {
-        recorded([&] { QLineEdit::keyPressEvent(event); });
+        history.record(*this, [&] { QLineEdit::keyPressEvent(event); });
     } else {
         QLineEdit::keyPressEvent(event);
     }
@@ -463,7 +344,7 @@ void LongLineEdit::inputMethodEvent(QInputMethodEvent* event) {
         QLineEdit::inputMethodEvent(event);
         return;
     }
-    recorded([&] { QLineEdit::inputMethodEvent(event); });
+    history.record(*this, [&] { QLineEdit::inputMethodEvent(event); });
 }
 
 void LongLineEdit::copySelection() {
@@ -475,11 +356,19 @@ void LongLineEdit::copySelection() {
     QGuiApplication::clipboard()->setText(selectedText());
 }
 
+void LongLineEdit::offerSelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection() || !hasSelectedText())
+        return;
+    Omniums::ensureMemoryFor(2 * static_cast<std::size_t>(selectionLength()) * sizeof(QChar));
+    clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
 void LongLineEdit::cutSelection() {
     if (isReadOnly() || !hasSelectedText())
         return;
     copySelection();
-    recorded([this] { removeSelection(); });
+    history.record(*this, [this] { removeSelection(); });
 }
 
 QMenu* LongLineEdit::createContextMenu() {
@@ -496,8 +385,9 @@ QMenu* LongLineEdit::createContextMenu() {
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, slot);
     };
-    add(tr("&Undo"), QKeySequence::Undo, "edit-undo", editable && done > 0, [this] { undoEdit(); });
-    add(tr("&Redo"), QKeySequence::Redo, "edit-redo", editable && done < history.size(),
+    add(tr("&Undo"), QKeySequence::Undo, "edit-undo", editable && history.canUndo(),
+        [this] { undoEdit(); });
+    add(tr("&Redo"), QKeySequence::Redo, "edit-redo", editable && history.canRedo(),
         [this] { redoEdit(); });
     menu->addSeparator();
     add(tr("Cu&t"), QKeySequence::Cut, "edit-cut", editable && hasSelectedText(),
@@ -506,9 +396,9 @@ QMenu* LongLineEdit::createContextMenu() {
         [this] { copySelection(); });
     add(tr("&Paste"), QKeySequence::Paste, "edit-paste",
         editable && !QGuiApplication::clipboard()->text().isEmpty(),
-        [this] { recorded([this] { pasteFrom(QClipboard::Clipboard); }); });
+        [this] { history.record(*this, [this] { pasteFrom(QClipboard::Clipboard); }); });
     add(tr("Delete"), QKeySequence::UnknownKey, "edit-delete", editable && hasSelectedText(),
-        [this] { recorded([this] { removeSelection(); }); });
+        [this] { history.record(*this, [this] { removeSelection(); }); });
     menu->addSeparator();
     add(tr("Select All"), QKeySequence::SelectAll, "select-all",
         !text().isEmpty() && selectionLength() < text().size(), [this] { selectAll(); });
@@ -546,18 +436,14 @@ void LongLineEdit::mouseMoveEvent(QMouseEvent* event) {
 void LongLineEdit::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         selecting = false;
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        if (clipboard->supportsSelection() && hasSelectedText()) {
-            Omniums::ensureMemoryFor(2 * static_cast<std::size_t>(selectionLength()) * 2);
-            clipboard->setText(selectedText(), QClipboard::Selection);
-        }
+        offerSelection();
         event->accept();
         return;
     }
     // The middle button pastes the selection clipboard.
     if (event->button() == Qt::MiddleButton && !isReadOnly() &&
         QGuiApplication::clipboard()->supportsSelection()) {
-        recorded([this] { pasteFrom(QClipboard::Selection); });
+        history.record(*this, [this] { pasteFrom(QClipboard::Selection); });
         event->accept();
     } else {
         QLineEdit::mouseReleaseEvent(event);
@@ -573,8 +459,9 @@ void LongLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     const int position = positionAt(static_cast<int>(event->position().x()));
     // The toolkit's choice: the word that the character at position is part of (on a blank, or
     // at the end of the text, the word before it), without the blanks after it.
-    const int start = previousWord(all, std::min(position + 1, static_cast<int>(all.size())));
-    int end = nextWord(all, start);
+    const int start = static_cast<int>(
+        words::previous(all, std::min(position + 1, static_cast<int>(all.size()))));
+    auto end = static_cast<int>(words::next(all, start));
     while (end > position && all[end - 1].isSpace())
         --end;
     setSelection(start, end - start);

@@ -2,6 +2,8 @@
 // that is in view.
 #pragma once
 
+#include "LongEditHistory.h"
+
 #include <QBasicTimer>
 #include <QClipboard>
 #include <QLineEdit>
@@ -85,22 +87,12 @@ private:
     /// QLineEdit's to serve.
     bool editLongSelection(QKeyEvent* event);
     void restartBlink();
-    /// Runs change, an edit of the text around the cursor or the selection, and keeps what it
-    /// changed for undo. reach: a position further off that the edit may change text up to (a
-    /// word removed). The text is not held meanwhile, so that the edit copies none of it.
-    template <class Change>
-    void recorded(Change change, std::optional<int> reach = std::nullopt);
+    /// Serves a key; keyPressEvent then offers a selection that it changed.
+    void serveKey(QKeyEvent* event);
+    /// Puts the selection on the primary selection, where the system has one.
+    void offerSelection();
 
-    struct Edit {
-        int position;     ///< where removed stood and inserted stands
-        QString removed;  ///< the text before the edit
-        QString inserted; ///< the text after it
-        int cursorBefore;
-        int cursorAfter;
-    };
-    std::vector<Edit> history;
-    std::size_t done = 0; ///< edits of history in effect
-    bool editing = false; ///< an edit of the user's or an undo is changing the text
+    EditHistory history;
 
     int firstShown = 0;
     bool cursorOn = true;

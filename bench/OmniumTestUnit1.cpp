@@ -6,6 +6,7 @@
 #include "ContentScroller.h"
 #include "Controls.h"
 #include "Dispatch.h"
+#include "ReportAppend.h"
 #include "ReportArea.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-// The report area: a plain-text view whose lines may run to hundreds of millions of characters,
-// and the way the window's handlers append their entries to it.
+// The report area's view: a plain-text view whose lines may run to hundreds of millions of
+// characters, its painting, and the mouse and keys in its long lines.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -67,6 +67,8 @@ private:
     int placeAt(const QTextBlock& block, int k, qreal x) const;
     /// Scrolls so that the cursor's screen line is in view.
     void showCursorLine();
+    /// Puts the selection on the primary selection, where the system has one.
+    void offerSelection();
 
     ReportLayout* reportLayout;
     bool mouseSelecting = false;
@@ -74,19 +76,3 @@ private:
     qreal verticalX = -1;     ///< the column that moves up and down keep to; -1: none yet
     bool movingVertically = false;
 };
-
-/// Makes area the report area that appendReport writes into (the window's Memo1).
-void setReportArea(QPlainTextEdit* area);
-
-/// Appends one entry to the report area; "\r\n" inside it starts a new line. The entry's copy
-/// in the report is weighed first: throws std::bad_alloc, with nothing appended, where it cannot
-/// fit.
-void appendReport(const QString& entry);
-
-/// While handlers run, the report takes its entries without laying them out; holding is counted
-/// (a handler may run inside another's message box).
-void holdReportLayout();
-/// Ends one holding; the last one brings the view up to date.
-void releaseReportLayout();
-/// Brings the view up to date with the entries appended so far (before a message box waits).
-void catchUpReport();

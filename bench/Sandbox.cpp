@@ -3,7 +3,7 @@
 #include "BenchState.h"
 #include "ByteForm.h"
 #include "Controls.h"
-#include "ReportArea.h"
+#include "ReportAppend.h"
 #include "Texts.h"
 
 #include <QGroupBox>
@@ -17,8 +17,6 @@ namespace {
 
 // A byte-form text holds at most this many values.
 constexpr std::size_t workingSize = 8192;
-
-const QString separator = QStringLiteral("\r\n") + QString(59, u'-');
 
 /// Weighs a report entry of about length characters before it is built: the entry itself and
 /// the report area's copy of it.
@@ -56,7 +54,7 @@ void SandboxPanel::constructorAction(From from) {
     const QString members = membersText(sandboxSet);
     writeField(ui.cleanedField, fromU16(cleaned));
     writeField(ui.rebuiltField, constructorText(sandboxSet));
-    appendReport(separator);
+    appendReport(reportSeparator());
     weighEntry(given.size() + members.size() + 100);
     const QString ending = from == From::button
                                ? QStringLiteral("\r\n written in the omnium form, is: ")

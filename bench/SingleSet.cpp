@@ -2,7 +2,7 @@
 
 #include "BenchState.h"
 #include "Controls.h"
-#include "ReportArea.h"
+#include "ReportAppend.h"
 #include "Texts.h"
 
 #include <QLabel>

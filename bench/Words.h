@@ -1,10 +1,42 @@
-// Words as the toolkit's own fields and text views step over them, for the widgets that serve
-// long texts themselves: runs of blanks, runs of ASCII punctuation (the underscore aside), and
-// runs of everything else (a surrogate pair included).
+// Characters and words as the toolkit's own fields and text views step over them, for the widgets
+// that serve long texts themselves. A surrogate pair is one character. A word is a run of blanks,
+// a run of ASCII punctuation (the underscore aside), or a run of everything else.
 #pragma once
 
 #include <QChar>
 #include <QStringView>
+
+namespace characters {
+
+/// The position after the character at position.
+inline qsizetype next(QStringView text, qsizetype position) {
+    if (position >= text.size())
+        return text.size();
+    if (text[position].isHighSurrogate() && position + 1 < text.size() &&
+        text[position + 1].isLowSurrogate())
+        return position + 2;
+    return position + 1;
+}
+
+/// The position before the character that ends at position.
+inline qsizetype previous(QStringView text, qsizetype position) {
+    if (position <= 0)
+        return 0;
+    if (position >= 2 && text[position - 1].isLowSurrogate() &&
+        text[position - 2].isHighSurrogate())
+        return position - 2;
+    return position - 1;
+}
+
+/// position moved off the middle of a surrogate pair, to its start.
+inline qsizetype start(QStringView text, qsizetype position) {
+    if (position > 0 && position < text.size() && text[position].isLowSurrogate() &&
+        text[position - 1].isHighSurrogate())
+        return position - 1;
+    return position;
+}
+
+} // namespace characters
 
 namespace words {
 

@@ -8,7 +8,7 @@
 #include "Application.h"
 #include "ByteForm.h"
 #include "OmniumTestUnit1.h"
-#include "ReportArea.h"
+#include "ReportAppend.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,5 +1,6 @@
 // A fresh bench starts as the program does, whatever the bench before it in the same process
 // kept: one abandoned inside a handler leaves counters raised and an error held.
+#include "ReportAppend.h"
 #include "ReportArea.h"
 #include "window.h"
 
@@ -85,4 +86,40 @@ TEST_F(FreshBench, StartsAsTheProgramDoesWhateverTheLastBenchKept) {
 
     // No error of the abandoned bench was shown.
     EXPECT_TRUE(messages.empty());
+}
+
+// Before the window exists, and after its report area has gone, an entry has nowhere to go: it
+// is dropped and nothing else changes (the area used to be dereferenced unchecked).
+TEST(ReportWithoutAWindow, DropsEntriesInsideAndOutsideHandlers) {
+    startFreshBench();
+    ASSERT_EQ(bench.report.area, nullptr);
+    const QString longEntry(ReportMemo::longLine + 10, u'7');
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "inside a handler" : "outside any handler");
+        if (held)
+            holdReportLayout();
+        appendReport(QStringLiteral("entry"));
+        appendReport(longEntry + QStringLiteral("\r\nshort"));
+        if (held)
+            releaseReportLayout();
+        catchUpReport();
+        EXPECT_EQ(bench.report.holding, 0);
+        EXPECT_FALSE(bench.report.pending);
+    }
+}
+
+using ReportAreaGone = BenchTest;
+
+TEST_F(ReportAreaGone, DropsEntriesAndTheWindowsReportKeepsItsOwn) {
+    const QStringList before = memoLines();
+    {
+        ReportMemo area;
+        setReportArea(&area);
+        appendReport(QStringLiteral("into the other area"));
+        EXPECT_EQ(area.toPlainText(), QStringLiteral("into the other area"));
+    }
+    EXPECT_EQ(bench.report.area, nullptr);
+    appendReport(QStringLiteral("after the area"));
+    EXPECT_FALSE(bench.report.pending);
+    EXPECT_EQ(memoLines(), before);
 }

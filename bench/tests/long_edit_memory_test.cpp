@@ -2,7 +2,7 @@
 // bound of memory: each runs in a child process whose address space may grow by that much only,
 // and must then be done, with nothing refused as "Out of memory".
 #include "LongLineEdit.h"
-#include "ReportArea.h"
+#include "ReportAppend.h"
 #include "child_process.h"
 #include "window.h"
 

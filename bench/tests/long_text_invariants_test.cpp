@@ -4,6 +4,7 @@
 // every edit is seen by the next paint, the next double click and the next copy, which are held
 // against a widget given the edited text afresh.
 #include "LongLineEdit.h"
+#include "ReportAppend.h"
 #include "ReportArea.h"
 #include "Words.h"
 #include "widget_test.h"

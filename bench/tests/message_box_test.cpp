@@ -2,6 +2,7 @@
 // quote it in the box, which must fit the screen and show every character, wrapped or scrolled
 // within its width; and while a box waits, the report shows what was appended before it. The
 // suite runs offscreen and on the real X server (its name begins with OnScreen).
+#include "ReportAppend.h"
 #include "ReportArea.h"
 #include "window.h"
 

@@ -1,7 +1,7 @@
 // The report area as the user sees it after large reports: it follows the end of the report
 // unless the user scrolled away from it, and a line without blanks is wrapped within the view
 // with its text unchanged.
-#include "ReportArea.h"
+#include "ReportAppend.h"
 #include "window.h"
 
 #include <QScrollBar>

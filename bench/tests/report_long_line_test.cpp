@@ -1,6 +1,7 @@
 // A line of the report area longer than the toolkit can lay out whole: the view breaks it into
 // screen lines itself, and the mouse, the cursor keys, copying and typing work inside it on the
 // exact text.
+#include "ReportAppend.h"
 #include "ReportArea.h"
 #include "window.h"
 

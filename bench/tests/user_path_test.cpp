@@ -31,7 +31,13 @@ struct Key {
 struct Click {
     const char* control; // a left click in its middle
 };
-using Step = std::variant<Typed, Key, Click>;
+struct Wheel {
+    const char* control; // turned over its middle (the viewport of a scroll area)
+    int events;          // each with angle, and where touchpad is set pixels too
+    int angle;           // eighths of a degree up, 120 a notch of a mouse wheel
+    bool touchpad = false;
+};
+using Step = std::variant<Typed, Key, Click, Wheel>;
 
 const Step tab = Key{Qt::Key_Tab};
 const Step backTab = Key{Qt::Key_Backtab, Qt::ShiftModifier};
@@ -54,6 +60,23 @@ void perform(const Step& step) {
         QTest::keyClicks(focused(), typed->text);
     } else if (const auto* key = std::get_if<Key>(&step)) {
         QTest::keyClick(focused(), key->key, key->modifiers);
+    } else if (const auto* wheel = std::get_if<Wheel>(&step)) {
+        QWidget* target = control(wheel->control);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(target))
+            target = area->viewport();
+        const QPointF at = target->rect().center();
+        for (int i = 0; i < wheel->events; ++i) {
+            // A touchpad's events come in phases, with a delta in pixels beside the angle.
+            const Qt::ScrollPhase phase = !wheel->touchpad        ? Qt::NoScrollPhase
+                                          : i == 0                ? Qt::ScrollBegin
+                                          : i + 1 < wheel->events ? Qt::ScrollUpdate
+                                                                  : Qt::ScrollEnd;
+            QWheelEvent event(at, target->mapToGlobal(at),
+                              wheel->touchpad ? QPoint(0, wheel->angle / 2) : QPoint(),
+                              QPoint(0, wheel->angle), Qt::NoButton, Qt::NoModifier, phase, false);
+            QApplication::sendEvent(target, &event);
+        }
+        QCoreApplication::processEvents();
     } else {
         QWidget* target = control(std::get<Click>(step).control);
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
@@ -122,6 +145,7 @@ struct Session {
     const char* focus = nullptr;           // where the focus ends
     std::vector<const char*> startShown{}; // fields that show their first character
     int actions = -1;                      // actionCounter afterwards, where it says something
+    int reportLinesAboveEnd = -1;          // where the report's view stands, where it says
 };
 
 void PrintTo(const Session& s, std::ostream* out) {
@@ -136,6 +160,11 @@ QString oddNumbers(int count, const QString& glue) {
 }
 
 const QString longConstructor = "[" + oddNumbers(60, ",") + "]";
+
+/// The report of the constructor 0,2000000: its byte form is a line of some 750,000 characters.
+const QStringList reportWithALongLine = {
+    separator,    "1. On the basis of a set constructor ", "0,2000000", "was created a set ",
+    "0, 2000000", " written in the omnium form is: ",      "Card set=2"};
 
 const Session sessions[] = {
     {.name = "FirstNumberTypedAtStart",
@@ -255,6 +284,21 @@ const Session sessions[] = {
      .focus = "Edit1",
      .startShown = {"Edit2", "Edit3", "Edit4", "Edit5"},
      .actions = 1},
+    // Three lines a notch (the toolkit's default), from the end that the report followed.
+    {.name = "TheWheelScrollsAReportWithALongLine",
+     .steps = {Click{"Edit2"}, Typed{"0,2000000"}, enter, Wheel{"Memo1", 3, 120}},
+     .report = reportWithALongLine,
+     .reportInOrder = true,
+     .focus = "Edit2",
+     .actions = 1,
+     .reportLinesAboveEnd = 9},
+    {.name = "ATouchpadScrollsAReportWithALongLine",
+     .steps = {Click{"Edit2"}, Typed{"0,2000000"}, enter, Wheel{"Memo1", 10, 24, true}},
+     .report = reportWithALongLine,
+     .reportInOrder = true,
+     .focus = "Edit2",
+     .actions = 1,
+     .reportLinesAboveEnd = 6},
 };
 
 /// Whether every line of wanted comes in lines, in that order.
@@ -293,6 +337,10 @@ TEST_P(UserPath, GoesAsTheUserExpects) {
         EXPECT_TRUE(showsItsStart(field)) << field;
     if (s.actions >= 0) {
         EXPECT_EQ(actionCounter, s.actions);
+    }
+    if (s.reportLinesAboveEnd >= 0) {
+        const QScrollBar* bar = Form1->Memo1->verticalScrollBar();
+        EXPECT_EQ(bar->maximum() - bar->value(), s.reportLinesAboveEnd);
     }
 }
 

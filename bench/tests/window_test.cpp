@@ -1,6 +1,7 @@
 // The window itself: start-up, layout, focus, the working range, the application's display of
 // escaped errors, "HALT!".
 #include "Controls.h"
+#include "ReportAppend.h"
 #include "ReportArea.h"
 #include "window.h"
 
