@@ -1,6 +1,7 @@
 // What assistive technology reads of the window, through the toolkit's accessibility interface:
 // the fields as editable texts read in slices, the labels' texts, the window and its buttons.
 #include "LongLineEdit.h"
+#include "ReportAppend.h"
 #include "ReportArea.h"
 #include "window.h"
 
