@@ -1,7 +1,6 @@
 #include "Accessibility.h"
 
 #include "LongLineEdit.h"
-#include "OmniumTestUnit1.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
