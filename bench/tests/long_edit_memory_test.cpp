@@ -25,6 +25,14 @@ constexpr std::size_t fieldBound = 160 * MiB;
 // the whole line once (a copy of it and a few bytes a character while it works).
 constexpr std::size_t reportBound = 200 * MiB;
 
+// Under AddressSanitizer freed memory waits in a quarantine (at most 256 MiB) before it is used
+// again, so that late uses are caught: that comes on top of what an edit itself may take.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t quarantine = 256 * MiB;
+#else
+constexpr std::size_t quarantine = 0;
+#endif
+
 /// "0123456789" over and over, length characters.
 QString digits(qsizetype length) {
     return QString(QStringLiteral("0123456789")).repeated(length / 10);
@@ -41,7 +49,7 @@ protected:
     /// Runs a key on control with the address space allowed to grow by bound only.
     void keyWithin(std::size_t bound, QWidget* control, Qt::Key key,
                    Qt::KeyboardModifiers modifiers = {}) {
-        limitGrowthTo(bound);
+        limitGrowthTo(bound + quarantine);
         QTest::keyClick(control, key, modifiers);
         limitGrowthTo(64 * child_process::GiB); // the test's own checks
         EXPECT_EQ(messages, std::vector<QString>{});
