@@ -65,12 +65,19 @@ struct Kernels {
     /// than one for each 32 numbers walked).
     bool (*measureRuns)(const std::uint8_t* bytes, std::size_t length, RunList& runs,
                         std::uint64_t& chars, std::uint64_t& items);
+    /// Appends at out the members of the words of the whole lines [from, to) that a word map marks
+    /// (its byte for line from at map), ascending; returns the end. Up to three past it may be
+    /// written.
+    std::uint32_t* (*decodeMembers)(const std::uint8_t* bytes, std::size_t from, std::size_t to,
+                                    const WordMap* map, std::uint32_t* out);
 
     // ---- The texts' writers ----
     // Each writes at out and returns the end; up to decimalSlack units past it may be written.
     /// Every member followed by ", "; only the words that the map holds to have members are read.
     char16_t* (*writeMembers)(const std::uint8_t* bytes, std::size_t length, MemberMap map,
                               char16_t* out);
+    /// Every one of count ascending members followed by ", ".
+    char16_t* (*writeMemberList)(const std::uint32_t* members, std::size_t count, char16_t* out);
     /// Every run as "first,", or "first..last," for two or more members.
     char16_t* (*writeRuns)(const std::uint8_t* bytes, std::size_t length, char16_t* out);
     /// The same for runs already found.

@@ -313,9 +313,16 @@ const Kernels kernels = {
            std::uint64_t& items) {
             return texts::measureRuns<Vectors>(bytes, length, runs, chars, items);
         },
+    .decodeMembers =
+        [](const std::uint8_t* bytes, std::size_t from, std::size_t to, const WordMap* map,
+           std::uint32_t* out) { return texts::decodeMembers(bytes, from, to, map, out); },
     .writeMembers =
         [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {
             return texts::writeMembers<Vectors>(bytes, length, map, out);
+        },
+    .writeMemberList =
+        [](const std::uint32_t* members, std::size_t count, char16_t* out) {
+            return texts::writeAscending<Vectors>(out, members, count, texts::listSeparator);
         },
     .writeRuns = [](const std::uint8_t* bytes, std::size_t length,
                     char16_t* out) { return texts::writeRuns<Vectors>(bytes, length, out); },

@@ -121,6 +121,63 @@ std::uint32_t* runScratch(int kind, std::size_t count, std::size_t kept) {
                      : scratch<std::uint32_t, 2>(count, kept);
 }
 
+std::uint32_t* memberScratch(std::size_t count, std::size_t kept) {
+    return scratch<std::uint32_t, 3>(count, kept);
+}
+
+bool MemberList::roomFor(std::uint64_t wanted, std::uint64_t numbers) {
+    // Past a few thousand, more than one member for each 256 numbers walked gives up early: the
+    // map's walk then costs less than keeping them.
+    if (wanted > limit_ || (wanted > 4096 && wanted * 256 > numbers)) {
+        giveUp();
+        return false;
+    }
+    if (wanted + 4 <= capacity_)
+        return true;
+    // Four times the room at a time, in the thread's buffer, kept from call to call: fresh pages
+    // cost the kernel a fault each. A large step is weighed first, as every large allocation is.
+    const auto room = static_cast<std::size_t>(
+        std::max<std::uint64_t>(
+            std::min<std::uint64_t>(limit_, 4 * std::max<std::uint64_t>(wanted, 1024)), wanted) +
+        4);
+    if (room * sizeof(std::uint32_t) >= (std::size_t{1} << 20)) {
+        try {
+            ensureMemoryFor(room * sizeof(std::uint32_t));
+        } catch (const std::bad_alloc&) {
+            giveUp();
+            return false;
+        }
+    }
+    members_ = memberScratch(room, count_);
+    if (members_ == nullptr) {
+        giveUp();
+        capacity_ = 0;
+        return false;
+    }
+    capacity_ = room;
+    return true;
+}
+
+void MemberList::addLines(const Kernels& k, const std::uint8_t* bytes, std::size_t from,
+                          std::size_t to, const WordMap* map, std::uint64_t count) {
+    if (!kept_ || !roomFor(count_ + count, std::uint64_t{to} * 512))
+        return;
+    std::uint32_t* const end = k.decodeMembers(bytes, from, to, map, members_ + count_);
+    count_ = static_cast<std::size_t>(end - members_);
+}
+
+void MemberList::addTail(const std::uint8_t* bytes, std::size_t length) {
+    const std::size_t words = (length + 7) / 8;
+    for (std::size_t w = length / 64 * 8; kept_ && w < words; ++w) {
+        std::uint64_t word = memberWord(bytes, length, w);
+        if (word == 0 || !roomFor(count_ + static_cast<std::size_t>(std::popcount(word)),
+                                  std::uint64_t{length} * 8))
+            continue;
+        for (; word != 0; word &= word - 1)
+            members_[count_++] = static_cast<std::uint32_t>(w * 64 + lowest(word));
+    }
+}
+
 MemberMapSpace::MemberMapSpace(std::size_t length, std::size_t limit) {
     const std::size_t lines = length / 64;
     perLine_ = lines > limit;
@@ -131,16 +188,23 @@ MemberMapSpace::MemberMapSpace(std::size_t length, std::size_t limit) {
 }
 
 std::uint64_t MemberMapSpace::countLines(const Kernels& k, const std::uint8_t* bytes,
-                                         std::size_t from, std::size_t to) {
-    if (!perLine_)
+                                         std::size_t from, std::size_t to, MemberList* keep) {
+    if (!perLine_ && (keep == nullptr || !keep->kept()))
         return k.countLines(bytes, from, to, bits_ + from);
-    // The word map a block at a time, each line's byte of it then folded into a bit.
-    constexpr std::size_t block = 4096;
+    // A block at a time, its members kept while its lines are in the first-level cache; a map of
+    // lines gets each line's byte of the block's word map folded into a bit.
+    constexpr std::size_t block = 256;
     WordMap words[block];
     std::uint64_t total = 0;
     for (std::size_t start = from; start < to; start += block) {
         const std::size_t end = std::min(to, start + block);
-        total += k.countLines(bytes, start, end, words);
+        WordMap* const map = perLine_ ? words : bits_ + start;
+        const std::uint64_t members = k.countLines(bytes, start, end, map);
+        total += members;
+        if (keep != nullptr)
+            keep->addLines(k, bytes, start, end, map, members);
+        if (!perLine_)
+            continue;
         std::size_t j = start;
         for (; j < end && j % 8 != 0; ++j)
             bits_[j / 8] =
@@ -187,8 +251,10 @@ bool RunList::grow(std::size_t wanted) {
 }
 
 std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
-                                       std::size_t length, MemberMapSpace& map) {
+                                       std::size_t length, MemberMapSpace& map, MemberList* keep) {
     if (map.view().bits == nullptr) {
+        if (keep != nullptr)
+            keep->giveUp();
         std::size_t countedBytes = 0;
         std::uint64_t countedMembers = 0; // members in the first countedBytes bytes
         return membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
@@ -199,12 +265,15 @@ std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* byt
     }
     std::size_t countedLines = 0;
     std::uint64_t countedMembers = 0; // members in the first countedLines lines
-    return membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
+    const std::uint64_t units = membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
         const std::size_t line = whole / 64;
-        countedMembers += map.countLines(k, bytes, countedLines, line);
+        countedMembers += map.countLines(k, bytes, countedLines, line, keep);
         countedLines = line;
         return countedMembers + k.count(bytes + line * 64, whole - line * 64);
     });
+    if (keep != nullptr)
+        keep->addTail(bytes, length);
+    return units;
 }
 
 std::uint64_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t* bytes,

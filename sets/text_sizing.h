@@ -19,6 +19,46 @@ namespace Omniums::detail {
 /// of few runs costs more than the rest of the writing. Null where it cannot be had.
 std::uint8_t* mapScratch(std::size_t count);
 std::uint32_t* runScratch(int kind, std::size_t count, std::size_t kept);
+std::uint32_t* memberScratch(std::size_t count, std::size_t kept);
+
+/// The members that the member list's sizing pass meets, kept while they are few beside the set
+/// (one for each 256 numbers at most; 4 bytes each, a small part of their text), so that the
+/// writing walk need not read the set again. Ascending.
+class MemberList {
+public:
+    explicit MemberList(std::size_t length) : limit_(std::uint64_t{length} / 32) {}
+    MemberList(const MemberList&) = delete;
+    MemberList& operator=(const MemberList&) = delete;
+
+    /// Whether every member met so far is kept.
+    bool kept() const { return kept_; }
+    std::size_t size() const { return count_; }
+    const std::uint32_t* data() const { return members_; }
+
+    /// Keeps the members, count of them, of the whole lines [from, to) that map marks, while
+    /// they fit.
+    void addLines(const Kernels& k, const std::uint8_t* bytes, std::size_t from, std::size_t to,
+                  const WordMap* map, std::uint64_t count);
+    /// Keeps the members of the bytes after the set's whole lines.
+    void addTail(const std::uint8_t* bytes, std::size_t length);
+
+    /// Keeps no members from now on.
+    void giveUp() {
+        kept_ = false;
+        count_ = 0;
+    }
+
+private:
+    /// Room for wanted members and the few that a decoder writes past them, if the list may hold
+    /// them (numbers is how many numbers they lie among); otherwise the members are given up.
+    bool roomFor(std::uint64_t wanted, std::uint64_t numbers);
+
+    std::uint32_t* members_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t count_ = 0;
+    std::uint64_t limit_;
+    bool kept_ = true;
+};
 
 /// The map of a set's words with members that a sizing pass writes for the writing walk: a word
 /// map, or a bit for each line where the word map would be larger than wordMapLimit. A small map
@@ -34,9 +74,10 @@ public:
 
     MemberMap view() const { return {bits_, perLine_}; }
 
-    /// Members of the whole lines [from, to); maps their words (or lines) with members.
+    /// Members of the whole lines [from, to); maps their words (or lines) with members, and keeps
+    /// the members in keep while it keeps them.
     std::uint64_t countLines(const Kernels& k, const std::uint8_t* bytes, std::size_t from,
-                             std::size_t to);
+                             std::size_t to, MemberList* keep);
 
 private:
     std::uint8_t local_[512]; // word maps of sets up to 32 KiB
@@ -99,10 +140,12 @@ private:
     bool kept_ = true;
 };
 
-/// The member list's exact length, writing the map. The lengths are 64-bit: the largest sets'
-/// texts are longer than a 32-bit size_t counts.
+/// The member list's exact length, writing the map and keeping the members in keep (if any)
+/// while they fit there. The lengths are 64-bit: the largest sets' texts are longer than a 32-bit
+/// size_t counts.
 std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
-                                       std::size_t length, MemberMapSpace& map);
+                                       std::size_t length, MemberMapSpace& map,
+                                       MemberList* keep = nullptr);
 
 /// The constructor text's exact length, brackets included, keeping the runs in runs while they
 /// fit there; where the runs are so many that they are counted instead of met, they are not kept.

@@ -95,7 +95,7 @@ OMNIUMS_ALWAYS_INLINE std::size_t writeFullBatches(char16_t*& out, std::uint32_t
 // ---- The words to walk ---------------------------------------------------------------------
 
 /// Appends base + k for every bit k of bits at out; returns the end. The first few are written
-/// whatever the word holds, so that a word of fewer costs no branch; up to three past the end.
+/// whatever the word holds, so that a word of fewer costs no branch; up to few - 1 past the end.
 template <unsigned few>
 OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeBits(std::uint32_t* out, std::uint32_t base,
                                                 std::uint64_t bits) {
@@ -229,6 +229,32 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeMembers(const std::uint8_t* bytes, std::siz
         });
     return writeAscending<Way>(out, members, static_cast<std::size_t>(end - members),
                                listSeparator);
+}
+
+/// Kernels::decodeMembers. The words with members of 64 lines are gathered first, eight lines at a
+/// time without a branch for each word, so that one loop over them all ends mispredicted once.
+OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeMembers(const std::uint8_t* bytes, std::size_t from,
+                                                   std::size_t to, const WordMap* map,
+                                                   std::uint32_t* out) {
+    constexpr std::size_t chunk = 64; // lines
+    std::uint32_t indices[chunk * 8 + 8];
+    for (std::size_t start = from; start < to; start += chunk) {
+        const std::size_t end = to - start < chunk ? to : start + chunk;
+        std::uint32_t* last = indices;
+        for (std::size_t line = start; line < end; line += 8) {
+            std::uint64_t marked = 0;
+            if (end - line >= 8)
+                marked = mapBits(map + (line - from), 0);
+            else
+                for (std::size_t k = 0; k < end - line; ++k)
+                    marked |= std::uint64_t{map[line - from + k]} << (8 * k);
+            // About four in a sparse set.
+            last = decodeBits<8>(last, static_cast<std::uint32_t>(line * 8), marked);
+        }
+        for (const std::uint32_t* at = indices; at != last; ++at)
+            out = decodeBits<2>(out, *at * 64, wholeWord(bytes, *at));
+    }
+    return out;
 }
 
 // ---- Runs ------------------------------------------------------------------------------------

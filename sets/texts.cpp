@@ -1,9 +1,10 @@
 // The member list and the set-constructor text.
 //
 // Both texts are sized exactly before they are written (text_sizing.cpp), then filled in one walk
-// over the members or runs (the kernels' writers). The member list's sizing pass also maps the
-// set's words that hold members, so that the writing walk reads only those; the constructor text's
-// sizing walk keeps the runs while they are few, and then the set is not read again.
+// over the members or runs (the kernels' writers). The member list's sizing pass keeps the members
+// while they are few, and maps the set's words that hold members, so that a writing walk reads
+// only those; the constructor text's sizing walk keeps the runs while they are few. What is kept
+// is written without reading the set again.
 #include "Omniums.h"
 #include "bit_walks.h"
 #include "decimal.h"
@@ -21,6 +22,10 @@ namespace {
 
 /// Texts shorter than this are written by the plain number writer.
 constexpr std::size_t shortText = 256;
+
+/// Sets from this length on have their members kept by the member list's sizing pass: below it,
+/// the set is still in the cache for the writing walk, and keeping costs more than it spares.
+constexpr std::size_t keepMembersFrom = std::size_t{1} << 15;
 
 /// Whether a text of length units, with the writers' slack, fits in a string: a 32-bit machine's
 /// strings hold fewer units than the texts of the largest sets have.
@@ -45,7 +50,11 @@ void OmniumMembersText(const TarrSet& S, std::u16string& text) {
     }
     const detail::Kernels& k = detail::kernels();
     detail::MemberMapSpace map(S.size());
-    const std::uint64_t units = detail::membersTextLengthMapping(k, S.data(), S.size(), map);
+    detail::MemberList members(S.size());
+    if (S.size() < keepMembersFrom)
+        members.giveUp();
+    const std::uint64_t units =
+        detail::membersTextLengthMapping(k, S.data(), S.size(), map, &members);
     if (!fitsAText(units, text)) {
         text.clear();
         throw std::bad_alloc();
@@ -77,8 +86,11 @@ void OmniumMembersText(const TarrSet& S, std::u16string& text) {
     }
     text.resize(room); // the old units are overwritten, not cleared first
     char16_t* const end =
-        k.writeMembers(S.data(), S.size(),
-                       walkByMap(length, S.size()) ? map.view() : detail::MemberMap{}, text.data());
+        members.kept()
+            ? k.writeMemberList(members.data(), members.size(), text.data())
+            : k.writeMembers(S.data(), S.size(),
+                             walkByMap(length, S.size()) ? map.view() : detail::MemberMap{},
+                             text.data());
     assert(end == text.data() + length + 2);
     (void)end;
     text.resize(length);

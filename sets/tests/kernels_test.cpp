@@ -261,6 +261,92 @@ TEST_P(Kernels, MarkRunEdgesMarksTheWordsWhereARunStartsOrEnds) {
     }
 }
 
+TEST_P(Kernels, DecodeMembersMeetsTheMarkedWordsMembersInOrder) {
+    // Every span of lines, so that the eight-line steps and the 64-line gathers end anywhere; the
+    // map marks some words that hold members and one that holds none, which adds nothing.
+    std::vector<std::uint8_t> bytes(150 * 64, 0);
+    std::mt19937_64 rng(11);
+    for (std::size_t n = 0; n < bytes.size() * 8; n += 1 + rng() % 700)
+        bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
+    bytes[64 * 70 + 8 * 7 + 7] = 0xFF; // eight members at the end of a line
+    std::vector<detail::WordMap> map(150, 0);
+    for (std::size_t w = 0; w < 150 * 8; ++w)
+        if (bitsIn(bytes.data() + 8 * w, 8) != 0 && w % 5 != 0)
+            map[w / 8] = static_cast<detail::WordMap>(map[w / 8] | 1u << (w % 8));
+    map[3] = static_cast<detail::WordMap>(map[3] | 1u << 2);
+    bytes[3 * 64 + 2 * 8] = 0;
+    for (const std::size_t from : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u}) {
+        for (std::size_t to = from; to <= 150; to += to < from + 20 ? 1 : 11) {
+            std::vector<std::uint32_t> expected;
+            for (std::size_t n = from * 512; n < to * 512; ++n)
+                if ((map[n / 512] >> (n / 64 % 8) & 1) != 0 && (bytes[n / 8] >> (n % 8) & 1) != 0)
+                    expected.push_back(static_cast<std::uint32_t>(n));
+            std::vector<std::uint32_t> members(expected.size() + 8, 0xFFFFFFFF);
+            const std::uint32_t* end =
+                kernels().decodeMembers(bytes.data(), from, to, map.data() + from, members.data());
+            ASSERT_EQ(end - members.data(), static_cast<std::ptrdiff_t>(expected.size()))
+                << from << ' ' << to;
+            members.resize(expected.size());
+            ASSERT_EQ(members, expected) << from << ' ' << to;
+        }
+    }
+}
+
+TEST_P(Kernels, TheMemberListSizingKeepsTheMembersWhileTheyAreFew) {
+    // Sparse sets whose members are kept, with a word map and a map of lines; a set that turns
+    // dense part way, whose members are given up, and whose map still serves the writing walk.
+    const auto numbersText = [](const std::vector<std::uint32_t>& numbers) {
+        std::u16string text;
+        for (const std::uint32_t n : numbers) {
+            if (!text.empty())
+                text += u", ";
+            for (const char c : std::to_string(n))
+                text += static_cast<char16_t>(c);
+        }
+        return text;
+    };
+    std::mt19937_64 rng(13);
+    for (const std::size_t length : {std::size_t{4099}, std::size_t{70000}}) {
+        for (const bool turnsDense : {false, true}) {
+            std::vector<std::uint8_t> bytes(length, 0);
+            for (std::size_t n = rng() % 3000; n < length * 8; n += 1 + rng() % 3000)
+                bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
+            for (const std::size_t n : {length * 8 - 1, length / 64 * 512 - 1, std::size_t{0}})
+                bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
+            for (std::size_t i = length / 2; turnsDense && i < length; ++i)
+                bytes[i] = static_cast<std::uint8_t>(bytes[i] | rng());
+            std::vector<std::uint32_t> expected;
+            for (std::size_t n = 0; n < length * 8; ++n)
+                if ((bytes[n / 8] >> (n % 8) & 1) != 0)
+                    expected.push_back(static_cast<std::uint32_t>(n));
+            const std::u16string text = numbersText(expected);
+            for (const std::size_t limit : {detail::MemberMapSpace::wordMapLimit, std::size_t{0}}) {
+                const std::string where = std::to_string(length) + (turnsDense ? " dense" : "") +
+                                          (limit == 0 ? " lines" : " words");
+                detail::MemberMapSpace map(length, limit);
+                detail::MemberList kept(length);
+                ASSERT_EQ(
+                    detail::membersTextLengthMapping(kernels(), bytes.data(), length, map, &kept),
+                    text.size())
+                    << where;
+                ASSERT_EQ(kept.kept(), !turnsDense) << where;
+                std::vector<char16_t> out(text.size() + 64);
+                const char16_t* end =
+                    kept.kept()
+                        ? kernels().writeMemberList(kept.data(), kept.size(), out.data())
+                        : kernels().writeMembers(bytes.data(), length, map.view(), out.data());
+                ASSERT_EQ(end - out.data(), static_cast<std::ptrdiff_t>(text.size() + 2)) << where;
+                EXPECT_EQ(std::u16string(out.data(), text.size()), text) << where;
+                if (kept.kept()) {
+                    EXPECT_EQ(std::vector<std::uint32_t>(kept.data(), kept.data() + kept.size()),
+                              expected)
+                        << where;
+                }
+            }
+        }
+    }
+}
+
 OMNIUMS_ON_EVERY_PATH(Kernels);
 
 // ---- How a path is chosen --------------------------------------------------------------------
