@@ -266,7 +266,7 @@ TEST_P(Kernels, DecodeMembersMeetsTheMarkedWordsMembersInOrder) {
     // map marks some words that hold members and one that holds none, which adds nothing.
     std::vector<std::uint8_t> bytes(150 * 64, 0);
     std::mt19937_64 rng(11);
-    for (std::size_t n = 0; n < bytes.size() * 8; n += 1 + rng() % 700)
+    for (std::size_t n = 0; n < bytes.size() * 8; n += 1 + static_cast<std::size_t>(rng() % 700))
         bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
     bytes[64 * 70 + 8 * 7 + 7] = 0xFF; // eight members at the end of a line
     std::vector<detail::WordMap> map(150, 0);
@@ -309,7 +309,8 @@ TEST_P(Kernels, TheMemberListSizingKeepsTheMembersWhileTheyAreFew) {
     for (const std::size_t length : {std::size_t{4099}, std::size_t{70000}}) {
         for (const bool turnsDense : {false, true}) {
             std::vector<std::uint8_t> bytes(length, 0);
-            for (std::size_t n = rng() % 3000; n < length * 8; n += 1 + rng() % 3000)
+            for (std::size_t n = static_cast<std::size_t>(rng() % 3000); n < length * 8;
+                 n += 1 + static_cast<std::size_t>(rng() % 3000))
                 bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
             for (const std::size_t n : {length * 8 - 1, length / 64 * 512 - 1, std::size_t{0}})
                 bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
