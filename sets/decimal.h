@@ -21,6 +21,13 @@ OMNIUMS_ALWAYS_INLINE unsigned decimalDigits(std::uint32_t n) {
     return guess + 1 - (v < powers[guess] ? 1 : 0);
 }
 
+/// The smallest number of digits + 1 digits (beyond every 32-bit number for ten).
+OMNIUMS_ALWAYS_INLINE std::uint64_t bandEnd(unsigned digits) {
+    static constexpr std::uint64_t ends[] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
+    return ends[digits];
+}
+
 /// Writes n in decimal at out, two digits a step; returns the end.
 OMNIUMS_ALWAYS_INLINE char16_t* writeDecimal(char16_t* out, std::uint32_t n) {
     static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930"

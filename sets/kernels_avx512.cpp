@@ -105,41 +105,69 @@ std::uint64_t countBits(const std::uint8_t* bytes, std::size_t count) {
 
 struct Either {
     static Vector of(Vector a, Vector b) { return _mm512_or_si512(a, b); }
+    static __m256i of(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
     static std::uint64_t of(std::uint64_t a, std::uint64_t b) { return a | b; }
 };
 struct Both {
     static Vector of(Vector a, Vector b) { return _mm512_and_si512(a, b); }
+    static __m256i of(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
     static std::uint64_t of(std::uint64_t a, std::uint64_t b) { return a & b; }
 };
 struct FirstOnly {
     static Vector of(Vector a, Vector b) { return _mm512_andnot_si512(b, a); }
+    static __m256i of(__m256i a, __m256i b) { return _mm256_andnot_si256(b, a); }
     static std::uint64_t of(std::uint64_t a, std::uint64_t b) { return a & ~b; }
 };
 
-/// r := Op(a, b), four vectors a step, stored whole into r's lines (a store across two lines
-/// costs both). A result larger than the last-level cache is stored past the cache: it would only
-/// push the operands out.
+/// Loads and stores of 512-bit vectors; the result stored past the cache.
+struct Wide {
+    using Lane = Vector;
+    static Lane load(const std::uint8_t* at) { return _mm512_loadu_si512(at); }
+    static void store(std::uint8_t* at, Lane v) {
+        _mm512_stream_si512(reinterpret_cast<Lane*>(at), v);
+    }
+};
+
+/// Loads and stores of 256-bit vectors, the result kept in the cache.
+struct Narrow {
+    using Lane = __m256i;
+    static Lane load(const std::uint8_t* at) {
+        return _mm256_loadu_si256(reinterpret_cast<const Lane*>(at));
+    }
+    static void store(std::uint8_t* at, Lane v) {
+        _mm256_store_si256(reinterpret_cast<Lane*>(at), v);
+    }
+};
+
+/// r := Op(a, b) from i on, four vectors a step, stored whole into r's lines (a store across two
+/// lines costs both); returns where it stopped.
+template <class Op, class Lanes>
+OMNIUMS_ALWAYS_INLINE std::size_t combineLanes(const std::uint8_t* a, const std::uint8_t* b,
+                                               std::uint8_t* r, std::size_t i, std::size_t count) {
+    constexpr std::size_t step = sizeof(typename Lanes::Lane);
+    for (; i + 4 * step <= count; i += 4 * step)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t at = i + k * step;
+            Lanes::store(r + at, Op::of(Lanes::load(a + at), Lanes::load(b + at)));
+        }
+    for (; i + step <= count; i += step)
+        Lanes::store(r + i, Op::of(Lanes::load(a + i), Lanes::load(b + i)));
+    return i;
+}
+
+/// r := Op(a, b). A result larger than the last-level cache is stored past the cache: it would
+/// only push the operands out. One that stays in the cache is combined 256 bits a step, which
+/// measured faster there than 512 (the loop waits on the cache, not on the vector unit).
 template <class Op>
 void combine(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* r, std::size_t count) {
     const auto scalar = [](std::uint64_t x, std::uint64_t y) { return Op::of(x, y); };
     std::size_t i = std::min(count, (width - reinterpret_cast<std::uintptr_t>(r) % width) % width);
     words::combine(a, b, r, i, scalar);
-    const auto step = [&](auto store) {
-        for (; i + 4 * width <= count; i += 4 * width)
-            for (std::size_t k = 0; k < 4; ++k) {
-                const std::size_t at = i + k * width;
-                store(at, Op::of(load(a + at), load(b + at)));
-            }
-        for (; i + width <= count; i += width)
-            store(i, Op::of(load(a + i), load(b + i)));
-    };
     if (count >= lastLevelCacheBytes()) {
-        step([r](std::size_t at, Vector v) {
-            _mm512_stream_si512(reinterpret_cast<Vector*>(r + at), v);
-        });
+        i = combineLanes<Op, Wide>(a, b, r, i, count);
         _mm_sfence();
     } else {
-        step([r](std::size_t at, Vector v) { _mm512_store_si512(r + at, v); });
+        i = combineLanes<Op, Narrow>(a, b, r, i, count);
     }
     words::combine(a + i, b + i, r + i, count - i, scalar);
 }
@@ -248,10 +276,24 @@ constexpr LastDigits lastDigits = [] {
 struct Vectors {
     static constexpr std::size_t batch = 8;
 
+    /// Eight lines at once, each line's words beside the last word of the line before, which
+    /// was loaded already: the masks gathered in a register.
     static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
-        std::uint8_t lines[8] = {};
-        markRunEdges(bytes, from, from + count, lines);
-        return mapBits(lines, 0);
+        if (from == 0 || count < 8) {
+            std::uint8_t lines[8] = {};
+            markRunEdges(bytes, from, from + count, lines);
+            return mapBits(lines, 0);
+        }
+        const std::uint8_t* at = bytes + from * 64;
+        Vector before = load(at - 64);
+        std::uint64_t edges = 0;
+        for (unsigned k = 0; k < 8; ++k, at += 64) {
+            const Vector line = load(at);
+            const Vector lastBits = _mm512_srai_epi64(_mm512_alignr_epi64(line, before, 7), 63);
+            edges |= std::uint64_t{_mm512_cmpneq_epi64_mask(line, lastBits)} << (8 * k);
+            before = line;
+        }
+        return edges;
     }
 
     /// Stores each number's digits from its 128-bit lane, then its separator.

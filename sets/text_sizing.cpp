@@ -6,6 +6,7 @@
 #include "decimal.h"
 #include "word_kernels.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -276,11 +277,84 @@ std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* byt
     return units;
 }
 
+namespace {
+
+/// Keeps the members of the set in members while they fit there, a block of lines at a time, as
+/// the member list's sizing pass does, but without a map; returns whether every one was kept.
+bool keepMembers(const Kernels& k, const std::uint8_t* bytes, std::size_t length,
+                 MemberList& members) {
+    constexpr std::size_t block = 256; // lines, decoded while they are in the first-level cache
+    WordMap map[block];
+    const std::size_t lines = length / 64;
+    for (std::size_t start = 0; start < lines && members.kept(); start += block) {
+        const std::size_t end = std::min(lines, start + block);
+        members.addLines(k, bytes, start, end, map, k.countLines(bytes, start, end, map));
+    }
+    members.addTail(bytes, length);
+    return members.kept();
+}
+
+/// Characters of the ascending numbers [from, to), a comma after each: counted per band of equal
+/// decimal length, whose ends are searched for.
+std::uint64_t numbersChars(const std::uint32_t* from, const std::uint32_t* to) {
+    std::uint64_t chars = 0;
+    while (from != to) {
+        const unsigned digits = decimalDigits(*from);
+        const std::uint32_t* const end =
+            std::lower_bound(from, to, bandEnd(digits),
+                             [](std::uint32_t n, std::uint64_t bound) { return n < bound; });
+        chars += static_cast<std::uint64_t>(end - from) * (digits + 1);
+        from = end;
+    }
+    return chars;
+}
+
+/// The constructor text's items for ascending members, each run of consecutive members one item:
+/// their characters, a comma after each, in chars and their number in items. The runs are kept in
+/// runs while they fit there; where no two members are neighbours, the members themselves.
+void measureMemberRuns(MemberList& members, RunList& runs, std::uint64_t& chars,
+                       std::uint64_t& items) {
+    const std::uint32_t* const m = members.data();
+    const std::uint32_t* const end = m + members.size();
+    const auto neighbours = [](std::uint32_t a, std::uint32_t b) { return b == a + 1; };
+    const std::uint32_t* pair = std::adjacent_find(m, end, neighbours);
+    if (pair == end) {
+        chars = numbersChars(m, end);
+        items = members.size();
+        runs.keepSingles(members);
+        return;
+    }
+    // Stretches of single members, each up to a run of two or more.
+    std::uint64_t total = 0;
+    std::uint64_t met = 0;
+    for (const std::uint32_t* single = m; single != end;) {
+        runs.append(single, single, static_cast<std::size_t>(pair - single));
+        total += numbersChars(single, pair);
+        met += static_cast<std::uint64_t>(pair - single);
+        if (pair == end)
+            break;
+        const std::uint32_t* last = pair + 1;
+        while (last + 1 != end && neighbours(*last, last[1]))
+            ++last;
+        runs.append(pair, last, 1);
+        total += decimalDigits(*pair) + 3 + decimalDigits(*last); // first..last,
+        ++met;
+        single = last + 1;
+        pair = std::adjacent_find(single, end, neighbours);
+    }
+    chars = total;
+    items = met;
+}
+
+} // namespace
+
 std::uint64_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t* bytes,
-                                           std::size_t length, RunList& runs) {
+                                           std::size_t length, RunList& runs, MemberList* members) {
     std::uint64_t chars = 0;
     std::uint64_t items = 0;
-    if (!k.measureRuns(bytes, length, runs, chars, items)) {
+    if (members != nullptr && members->kept() && keepMembers(k, bytes, length, *members)) {
+        measureMemberRuns(*members, runs, chars, items);
+    } else if (!k.measureRuns(bytes, length, runs, chars, items)) {
         // Many runs: counted per band of equal decimal length with popcounts, without visiting
         // them. A run costs its first number and a comma, a run of two or more also ".." and its
         // last number.

@@ -34,6 +34,7 @@ public:
     bool kept() const { return kept_; }
     std::size_t size() const { return count_; }
     const std::uint32_t* data() const { return members_; }
+    std::uint32_t* data() { return members_; }
 
     /// Keeps the members, count of them, of the whole lines [from, to) that map marks, while
     /// they fit.
@@ -126,6 +127,14 @@ public:
         count_ = 0;
     }
 
+    /// Keeps the members of list in place of the runs, as runs of one member each: the list's own
+    /// memory, not a copy, so the list must outlive this. Nothing can be appended after it.
+    void keepSingles(MemberList& list) {
+        firsts_ = lasts_ = list.data();
+        count_ = capacity_ = limit_ = list.size();
+        kept_ = list.kept();
+    }
+
 private:
     /// Room for wanted runs, if the list may hold them; otherwise the runs are given up.
     bool grow(std::size_t wanted);
@@ -149,7 +158,10 @@ std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* byt
 
 /// The constructor text's exact length, brackets included, keeping the runs in runs while they
 /// fit there; where the runs are so many that they are counted instead of met, they are not kept.
+/// With members (a list not given up), a sparse set's runs are found from its members, which a
+/// walk over the lines keeps as the member list's does; where they are not few, as without.
 std::uint64_t constructorTextLengthKeeping(const Kernels& k, const std::uint8_t* bytes,
-                                           std::size_t length, RunList& runs);
+                                           std::size_t length, RunList& runs,
+                                           MemberList* members = nullptr);
 
 } // namespace Omniums::detail

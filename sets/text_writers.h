@@ -46,13 +46,6 @@ struct Separators {
     Separator odd;
 };
 
-/// The smallest number of digits + 1 digits (beyond every 32-bit number for ten).
-OMNIUMS_ALWAYS_INLINE std::uint64_t bandEnd(unsigned digits) {
-    static constexpr std::uint64_t ends[] = {
-        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
-    return ends[digits];
-}
-
 /// Writes n and separator; up to decimalSlack units past them may be written.
 OMNIUMS_ALWAYS_INLINE char16_t* writeOne(char16_t* out, std::uint32_t n, Separator separator) {
     out = writeDecimalWide(out, n);

@@ -3,8 +3,9 @@
 // Both texts are sized exactly before they are written (text_sizing.cpp), then filled in one walk
 // over the members or runs (the kernels' writers). The member list's sizing pass keeps the members
 // while they are few, and maps the set's words that hold members, so that a writing walk reads
-// only those; the constructor text's sizing walk keeps the runs while they are few. What is kept
-// is written without reading the set again.
+// only those; the constructor text's sizing walk keeps the runs while they are few, and finds
+// those of a sparse set from its members, kept as for the member list. What is kept is written
+// without reading the set again.
 #include "Omniums.h"
 #include "bit_walks.h"
 #include "decimal.h"
@@ -23,8 +24,8 @@ namespace {
 /// Texts shorter than this are written by the plain number writer.
 constexpr std::size_t shortText = 256;
 
-/// Sets from this length on have their members kept by the member list's sizing pass: below it,
-/// the set is still in the cache for the writing walk, and keeping costs more than it spares.
+/// Sets from this length on have their members kept by the texts' sizing passes: below it, the
+/// set is still in the cache for the writing walk, and keeping costs more than it spares.
 constexpr std::size_t keepMembersFrom = std::size_t{1} << 15;
 
 /// Whether a text of length units, with the writers' slack, fits in a string: a 32-bit machine's
@@ -100,8 +101,12 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
     if (S.size() > detail::maxCapacityBytes)
         throw OverflowError();
     const detail::Kernels& k = detail::kernels();
+    detail::MemberList members(S.size()); // outlives runs, which may be the members themselves
+    if (S.size() < keepMembersFrom)
+        members.giveUp();
     detail::RunList runs(S.size());
-    const std::uint64_t units = detail::constructorTextLengthKeeping(k, S.data(), S.size(), runs);
+    const std::uint64_t units =
+        detail::constructorTextLengthKeeping(k, S.data(), S.size(), runs, &members);
     if (!fitsAText(units, text))
         throw std::bad_alloc();
     const auto length = static_cast<std::size_t>(units);

@@ -348,6 +348,78 @@ TEST_P(Kernels, TheMemberListSizingKeepsTheMembersWhileTheyAreFew) {
     }
 }
 
+TEST_P(Kernels, TheConstructorTextOfASparseSetIsFoundFromItsMembers) {
+    // Sets of 70000 bytes: lone members only, whose list stands for the runs; lone members with
+    // runs among them, across words, lines and into the tail; more runs than the run list keeps,
+    // which the writer then walks; and a set that turns dense, whose members are given up.
+    constexpr std::size_t length = 70000;
+    const auto include = [](std::vector<std::uint8_t>& bytes, std::size_t first, std::size_t last) {
+        for (std::size_t n = first; n <= last; ++n)
+            bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
+    };
+    const auto constructorText = [](const std::vector<std::uint8_t>& bytes) {
+        std::string text = "[";
+        const auto member = [&](std::size_t n) {
+            return n < bytes.size() * 8 && (bytes[n / 8] >> (n % 8) & 1) != 0;
+        };
+        for (std::size_t n = 0; n < bytes.size() * 8; ++n) {
+            if (!member(n))
+                continue;
+            std::size_t last = n;
+            while (member(last + 1))
+                ++last;
+            if (text.size() > 1)
+                text += ',';
+            text += std::to_string(n);
+            if (last != n)
+                text += ".." + std::to_string(last);
+            n = last;
+        }
+        return std::u16string(text.begin(), text.end()) + u"]";
+    };
+    struct Case {
+        const char* name;
+        std::size_t gap;  // at most, between lone members
+        std::size_t runs; // of two to five members, placed at random
+        bool dense;       // from the middle on
+        bool membersKept;
+        bool runsKept;
+    };
+    std::mt19937_64 rng(17);
+    for (const Case c :
+         {Case{"lone", 3000, 0, false, true, true}, Case{"with runs", 3000, 40, false, true, true},
+          Case{"many runs", 740, 1, false, true, false},
+          Case{"dense", 3000, 40, true, false, false}}) {
+        std::vector<std::uint8_t> bytes(length, 0);
+        for (std::size_t n = 0; n < length * 8; n += 3 + static_cast<std::size_t>(rng() % c.gap))
+            include(bytes, n, n);
+        for (std::size_t r = 0; r < c.runs; ++r) {
+            const auto first = static_cast<std::size_t>(rng() % (length * 8 - 8));
+            include(bytes, first, first + 1 + static_cast<std::size_t>(rng() % 4));
+        }
+        if (c.runs != 0) {
+            include(bytes, 6140, 6150);                                    // across words and lines
+            include(bytes, length / 64 * 512 - 2, length / 64 * 512 + 70); // into the tail
+            include(bytes, length * 8 - 1, length * 8 - 1);
+        }
+        for (std::size_t i = length / 2; c.dense && i < length; ++i)
+            bytes[i] = static_cast<std::uint8_t>(bytes[i] | rng());
+        const std::u16string expected = constructorText(bytes);
+
+        detail::MemberList members(length);
+        detail::RunList runs(length);
+        EXPECT_EQ(
+            detail::constructorTextLengthKeeping(kernels(), bytes.data(), length, runs, &members),
+            expected.size())
+            << c.name;
+        EXPECT_EQ(members.kept(), c.membersKept) << c.name;
+        EXPECT_EQ(runs.kept(), c.runsKept) << c.name;
+        std::u16string text;
+        OmniumToConstructor(TarrSet(bytes.begin(), bytes.end()), text);
+        EXPECT_EQ(text, expected) << c.name;
+    }
+}
+
 OMNIUMS_ON_EVERY_PATH(Kernels);
 
 // ---- How a path is chosen --------------------------------------------------------------------
