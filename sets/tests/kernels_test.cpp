@@ -3,6 +3,7 @@
 #include "instructions.h"
 #include "kernels.h"
 #include "paths.h"
+#include "reference.h"
 #include "text_sizing.h"
 
 #include <bit>
@@ -357,26 +358,6 @@ TEST_P(Kernels, TheConstructorTextOfASparseSetIsFoundFromItsMembers) {
         for (std::size_t n = first; n <= last; ++n)
             bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
     };
-    const auto constructorText = [](const std::vector<std::uint8_t>& bytes) {
-        std::string text = "[";
-        const auto member = [&](std::size_t n) {
-            return n < bytes.size() * 8 && (bytes[n / 8] >> (n % 8) & 1) != 0;
-        };
-        for (std::size_t n = 0; n < bytes.size() * 8; ++n) {
-            if (!member(n))
-                continue;
-            std::size_t last = n;
-            while (member(last + 1))
-                ++last;
-            if (text.size() > 1)
-                text += ',';
-            text += std::to_string(n);
-            if (last != n)
-                text += ".." + std::to_string(last);
-            n = last;
-        }
-        return std::u16string(text.begin(), text.end()) + u"]";
-    };
     struct Case {
         const char* name;
         std::size_t gap;  // at most, between lone members
@@ -404,7 +385,9 @@ TEST_P(Kernels, TheConstructorTextOfASparseSetIsFoundFromItsMembers) {
         }
         for (std::size_t i = length / 2; c.dense && i < length; ++i)
             bytes[i] = static_cast<std::uint8_t>(bytes[i] | rng());
-        const std::u16string expected = constructorText(bytes);
+        const TarrSet set(bytes.begin(), bytes.end());
+        std::u16string expected;
+        reference::OmniumToConstructor(set, expected);
 
         detail::MemberList members(length);
         detail::RunList runs(length);
@@ -415,7 +398,7 @@ TEST_P(Kernels, TheConstructorTextOfASparseSetIsFoundFromItsMembers) {
         EXPECT_EQ(members.kept(), c.membersKept) << c.name;
         EXPECT_EQ(runs.kept(), c.runsKept) << c.name;
         std::u16string text;
-        OmniumToConstructor(TarrSet(bytes.begin(), bytes.end()), text);
+        OmniumToConstructor(set, text);
         EXPECT_EQ(text, expected) << c.name;
     }
 }
