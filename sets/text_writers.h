@@ -96,6 +96,7 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeBits(std::uint32_t* out, std::uint32_
     for (unsigned k = 0; k < few; ++k) {
         out[k] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
         bits &= bits - 1;
+        hideValue(bits);
     }
     if (count <= few)
         return out + count;
