@@ -43,6 +43,17 @@ inline constexpr std::size_t maxCapacityBytes = 268435455;
 #define OMNIUMS_ALWAYS_INLINE inline
 #endif
 
+/// Hides value from the optimizer. A branch-free loop over a word's bits otherwise gets a branch
+/// for each bit, to where the word runs out and the rest is known: one mispredicted in most words.
+template <class T>
+OMNIUMS_ALWAYS_INLINE void hideValue(T& value) {
+#if defined(__GNUC__) || defined(__clang__)
+    __asm__("" : "+r"(value));
+#else
+    (void)value;
+#endif
+}
+
 OMNIUMS_ALWAYS_INLINE std::uint64_t loadWord(const std::uint8_t* bytes) {
     std::uint64_t word;
     std::memcpy(&word, bytes, sizeof word);

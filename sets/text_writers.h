@@ -96,6 +96,7 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeBits(std::uint32_t* out, std::uint32_
     for (unsigned k = 0; k < few; ++k) {
         out[k] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
         bits &= bits - 1;
+        hideValue(bits);
     }
     if (count <= few)
         return out + count;
@@ -352,37 +353,49 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeItem(char16_t* out, std::uint32_t first, st
     return out;
 }
 
-/// Writes count items: a batch of single members, or of ranges, of one band by Way::writeBatch.
+/// How many of the batch of items at firsts and lasts are single members, counted without a branch
+/// for each.
+template <class Way>
+OMNIUMS_ALWAYS_INLINE unsigned singlesOf(const std::uint32_t* firsts, const std::uint32_t* lasts) {
+    unsigned singles = 0;
+    for (std::size_t k = 0; k < Way::batch; ++k)
+        singles += static_cast<unsigned>(firsts[k] == lasts[k]);
+    return singles;
+}
+
+/// Writes count items: the single members up to the first batch with a range as a list of
+/// numbers, a batch of ranges of one band by Way::writeBatch, the rest one by one.
 template <class Way>
 OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* firsts,
                                            const std::uint32_t* lasts, std::size_t count) {
     std::size_t i = 0;
     while (i < count) {
-        if (i + Way::batch <= count) {
-            unsigned singles = 0; // counted without a branch for each
-            for (std::size_t k = 0; k < Way::batch; ++k)
-                singles += static_cast<unsigned>(firsts[i + k] == lasts[i + k]);
+        const unsigned singles =
+            count - i >= Way::batch ? singlesOf<Way>(firsts + i, lasts + i) : Way::batch + 1;
+        if (singles == Way::batch) {
+            std::size_t end = i + Way::batch;
+            while (count - end >= Way::batch &&
+                   singlesOf<Way>(firsts + end, lasts + end) == Way::batch)
+                end += Way::batch;
+            out = writeAscending<Way>(out, firsts + i, end - i, itemSeparator);
+            i = end;
+            continue;
+        }
+        if (Way::batch % 2 == 0 && singles == 0 &&
+            lasts[i + Way::batch - 1] < bandEnd(decimalDigits(firsts[i]))) {
+            // Ranges: their numbers in turn, first and last, of one band; each half of them a
+            // batch starting with a first.
             const unsigned digits = decimalDigits(firsts[i]);
-            const std::uint64_t end = bandEnd(digits);
-            if (singles == Way::batch && firsts[i + Way::batch - 1] < end) {
-                out = Way::writeBatch(out, firsts + i, digits, {itemSeparator, itemSeparator});
-                i += Way::batch;
-                continue;
+            std::uint32_t numbers[2 * Way::batch];
+            for (std::size_t k = 0; k < Way::batch; ++k) {
+                numbers[2 * k] = firsts[i + k];
+                numbers[2 * k + 1] = lasts[i + k];
             }
-            if (Way::batch % 2 == 0 && singles == 0 && lasts[i + Way::batch - 1] < end) {
-                // Ranges: their numbers in turn, first and last, of one band; each half of them a
-                // batch starting with a first.
-                std::uint32_t numbers[2 * Way::batch];
-                for (std::size_t k = 0; k < Way::batch; ++k) {
-                    numbers[2 * k] = firsts[i + k];
-                    numbers[2 * k + 1] = lasts[i + k];
-                }
-                for (std::size_t half = 0; half < 2; ++half)
-                    out = Way::writeBatch(out, numbers + half * Way::batch, digits,
-                                          {rangeMark, itemSeparator});
-                i += Way::batch;
-                continue;
-            }
+            for (std::size_t half = 0; half < 2; ++half)
+                out = Way::writeBatch(out, numbers + half * Way::batch, digits,
+                                      {rangeMark, itemSeparator});
+            i += Way::batch;
+            continue;
         }
         out = writeItem(out, firsts[i], lasts[i]);
         ++i;
