@@ -111,6 +111,20 @@ unsigned linesHeld(std::uint64_t bytes) {
     return static_cast<unsigned>(((held & 0x0101010101010101) * 0x0102040810204080) >> 56);
 }
 
+/// Whether a list may grow to bytes. Lists grow four times their room at a time, in the thread's
+/// buffers, kept from call to call: fresh pages cost the kernel a fault each. A large step is
+/// weighed first, as every large allocation is.
+bool mayGrowTo(std::size_t bytes) {
+    if (bytes < (std::size_t{1} << 20))
+        return true;
+    try {
+        ensureMemoryFor(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::uint8_t* mapScratch(std::size_t count) {
@@ -135,21 +149,11 @@ bool MemberList::roomFor(std::uint64_t wanted, std::uint64_t numbers) {
     }
     if (wanted + 4 <= capacity_)
         return true;
-    // Four times the room at a time, in the thread's buffer, kept from call to call: fresh pages
-    // cost the kernel a fault each. A large step is weighed first, as every large allocation is.
     const auto room = static_cast<std::size_t>(
         std::max<std::uint64_t>(
             std::min<std::uint64_t>(limit_, 4 * std::max<std::uint64_t>(wanted, 1024)), wanted) +
         4);
-    if (room * sizeof(std::uint32_t) >= (std::size_t{1} << 20)) {
-        try {
-            ensureMemoryFor(room * sizeof(std::uint32_t));
-        } catch (const std::bad_alloc&) {
-            giveUp();
-            return false;
-        }
-    }
-    members_ = memberScratch(room, count_);
+    members_ = mayGrowTo(room * sizeof(std::uint32_t)) ? memberScratch(room, count_) : nullptr;
     if (members_ == nullptr) {
         giveUp();
         capacity_ = 0;
@@ -221,17 +225,8 @@ std::uint64_t MemberMapSpace::countLines(const Kernels& k, const std::uint8_t* b
 }
 
 bool RunList::grow(std::size_t wanted) {
-    // Four times the room at a time, in the thread's buffers, kept from call to call: fresh pages
-    // cost the kernel a fault each. A large step is weighed first, as every large allocation is.
     const std::size_t room = std::min(limit_, std::max(wanted, 4 * capacity_));
-    bool fits = wanted <= limit_;
-    if (fits && room * 2 * sizeof(std::uint32_t) >= (std::size_t{1} << 20)) {
-        try {
-            ensureMemoryFor(room * 2 * sizeof(std::uint32_t));
-        } catch (const std::bad_alloc&) {
-            fits = false;
-        }
-    }
+    const bool fits = wanted <= limit_ && mayGrowTo(room * 2 * sizeof(std::uint32_t));
     const bool local = firsts_ == localFirsts_;
     std::uint32_t* const firsts = fits ? runScratch(0, room, local ? 0 : count_) : nullptr;
     std::uint32_t* const lasts =
