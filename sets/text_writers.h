@@ -392,18 +392,10 @@ OMNIUMS_ALWAYS_INLINE bool measureRuns(const std::uint8_t* bytes, std::size_t le
                                        std::uint64_t& chars, std::uint64_t& items) {
     chars = 0;
     items = 0;
-    unsigned digits = 1; // of the firsts, which ascend: a band changes seldom
-    std::uint64_t end = bandEnd(digits);
     return forEachRunChunk<Way>(
         bytes, length,
         [&](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count) {
-            for (std::size_t k = 0; k < count; ++k) {
-                while (firsts[k] >= end)
-                    end = bandEnd(++digits);
-                chars += digits + 1;
-                if (lasts[k] != firsts[k])
-                    chars += 2 + decimalDigits(lasts[k]);
-            }
+            chars += itemsChars(firsts, lasts, count);
             items += count;
             runs.append(firsts, lasts, count);
             return items < runsBeforeGivingUp || count == 0 ||
