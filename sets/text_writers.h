@@ -285,7 +285,8 @@ OMNIUMS_ALWAYS_INLINE bool forEachRunChunk(const std::uint8_t* bytes, std::size_
             goOn = use(firsts, lasts, count);
         }
         const bool open = changes + 2 * runs != end;
-        changes[0] = changes[2 * runs];
+        if (open)
+            changes[0] = changes[2 * runs];
         end = changes + (open ? 1 : 0);
         return r >= runs;
     };
@@ -304,9 +305,9 @@ OMNIUMS_ALWAYS_INLINE bool forEachRunChunk(const std::uint8_t* bytes, std::size_
         });
     if (!goOn)
         return false;
+    // A run still open goes on to the end of the set's last word.
     if ((end - changes) % 2 != 0)
-        *end++ =
-            static_cast<std::uint32_t>((length + 7) / 8 * 64); // the last run fills the last word
+        *end++ = static_cast<std::uint32_t>((length + 7) / 8 * 64);
     return handOver();
 }
 
