@@ -3,6 +3,7 @@
 
 #include "detail.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -26,6 +27,43 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t bandEnd(unsigned digits) {
     static constexpr std::uint64_t ends[] = {
         1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
     return ends[digits];
+}
+
+/// Characters of the ascending numbers [from, to), a comma after each: counted per band of equal
+/// decimal length, whose ends are searched for.
+OMNIUMS_ALWAYS_INLINE std::uint64_t numbersChars(const std::uint32_t* from,
+                                                 const std::uint32_t* to) {
+    std::uint64_t chars = 0;
+    while (from != to) {
+        const unsigned digits = decimalDigits(*from);
+        const std::uint32_t* const end =
+            std::lower_bound(from, to, bandEnd(digits),
+                             [](std::uint32_t n, std::uint64_t bound) { return n < bound; });
+        chars += static_cast<std::uint64_t>(end - from) * (digits + 1);
+        from = end;
+    }
+    return chars;
+}
+
+/// Characters of count items of the constructor text, a comma after each: the ascending firsts
+/// and lasts of runs, "first" for a single member, "first..last" for more. Counted per band as
+/// numbersChars does: every last as if written, less the single members' own.
+OMNIUMS_ALWAYS_INLINE std::uint64_t itemsChars(const std::uint32_t* firsts,
+                                               const std::uint32_t* lasts, std::size_t count) {
+    std::uint64_t chars = numbersChars(lasts, lasts + count) + count; // lasts, commas as ".."
+    for (std::size_t i = 0; i < count;) {
+        const unsigned digits = decimalDigits(firsts[i]);
+        const auto end = static_cast<std::size_t>(
+            std::lower_bound(firsts + i, firsts + count, bandEnd(digits),
+                             [](std::uint32_t n, std::uint64_t bound) { return n < bound; }) -
+            firsts);
+        std::uint64_t singles = 0;
+        for (std::size_t k = i; k < end; ++k)
+            singles += firsts[k] == lasts[k] ? 1 : 0;
+        chars += (end - i) * (digits + 1) - singles * (digits + 2);
+        i = end;
+    }
+    return chars;
 }
 
 /// Writes n in decimal at out, two digits a step; returns the end.

@@ -289,21 +289,6 @@ bool keepMembers(const Kernels& k, const std::uint8_t* bytes, std::size_t length
     return members.kept();
 }
 
-/// Characters of the ascending numbers [from, to), a comma after each: counted per band of equal
-/// decimal length, whose ends are searched for.
-std::uint64_t numbersChars(const std::uint32_t* from, const std::uint32_t* to) {
-    std::uint64_t chars = 0;
-    while (from != to) {
-        const unsigned digits = decimalDigits(*from);
-        const std::uint32_t* const end =
-            std::lower_bound(from, to, bandEnd(digits),
-                             [](std::uint32_t n, std::uint64_t bound) { return n < bound; });
-        chars += static_cast<std::uint64_t>(end - from) * (digits + 1);
-        from = end;
-    }
-    return chars;
-}
-
 /// The constructor text's items for ascending members, each run of consecutive members one item:
 /// their characters, a comma after each, in chars and their number in items. The runs are kept in
 /// runs while they fit there; where no two members are neighbours, the members themselves.

@@ -113,46 +113,43 @@ inline constexpr std::size_t indicesAtOnce = 64;
 /// Calls visit(index, word) for the words of the set's whole lines that wordsOf marks, ascending,
 /// then for every word after the last whole line; done() after each 64 at most. wordsOf(from,
 /// count) gives the words to visit among the whole lines [from, from + count), count <= 8: bit k
-/// for word 8 from + k. A visit may return the index of the next word it wants: those before it
-/// are then passed over.
+/// for word 8 from + k. A done() that returns false ends the walk.
 template <class WordsOf, class Visit, class Done>
 OMNIUMS_ALWAYS_INLINE void forEachMarkedWord(const std::uint8_t* bytes, std::size_t length,
                                              WordsOf&& wordsOf, Visit&& visit, Done&& done) {
+    const auto goOn = [&done] {
+        if constexpr (std::is_same_v<decltype(done()), bool>)
+            return done();
+        else
+            return done(), true;
+    };
     const std::size_t wholeLines = length / 64;
     const std::size_t words = (length + 7) / 8;
-    std::size_t resume = 0; // the first word still wanted
-    const auto visitWord = [&](std::size_t index, std::uint64_t word) {
-        const auto at = static_cast<std::uint32_t>(index);
-        if constexpr (std::is_same_v<decltype(visit(at, word)), std::size_t>)
-            resume = visit(at, word);
-        else
-            visit(at, word);
-    };
     std::uint32_t indices[indicesAtOnce + 64 + 4];
     std::uint32_t* end = indices;
     const auto visitIndices = [&] {
         for (const std::uint32_t* at = indices; at != end;) {
             const std::uint32_t* const stop = end - at > 64 ? at + 64 : end;
             for (; at != stop; ++at)
-                if (*at >= resume)
-                    visitWord(*at, wholeWord(bytes, *at));
-            done();
+                visit(*at, wholeWord(bytes, *at));
+            if (!goOn())
+                return false;
         }
         end = indices;
+        return true;
     };
     for (std::size_t line = 0; line < wholeLines; line += 8) {
-        if ((line + 8) * 8 <= resume)
-            continue;
         const std::size_t count = wholeLines - line < 8 ? wholeLines - line : 8;
         // A few words of each 64 in a sparse set.
         end = decodeBits<4>(end, static_cast<std::uint32_t>(line * 8), wordsOf(line, count));
-        if (end - indices >= std::ptrdiff_t{indicesAtOnce})
-            visitIndices();
+        if (end - indices >= std::ptrdiff_t{indicesAtOnce} && !visitIndices())
+            return;
     }
-    visitIndices();
-    for (std::size_t w = wholeLines * 8 > resume ? wholeLines * 8 : resume; w < words; ++w)
-        visitWord(w, memberWord(bytes, length, w));
-    done();
+    if (!visitIndices())
+        return;
+    for (std::size_t w = wholeLines * 8; w < words; ++w)
+        visit(static_cast<std::uint32_t>(w), memberWord(bytes, length, w));
+    goOn();
 }
 
 /// The words that hold members among the whole lines [from, from + count), as a map tells them.
@@ -253,93 +250,65 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeMembers(const std::uint8_t* bytes, st
 
 // ---- Runs ------------------------------------------------------------------------------------
 
-/// Decodes the runs of the words where runs start or end into their first and last members,
-/// word by word: every word between two such words holds the last bit of the first throughout.
-class RunDecoder {
-public:
-    /// Appends the firsts and lasts of the runs in word index at firsts and lasts. A run still
-    /// open at the word's end has its first but not yet its last.
-    OMNIUMS_ALWAYS_INLINE void add(std::uint32_t index, std::uint64_t word, std::uint32_t*& firsts,
-                                   std::uint32_t*& lasts) {
-        const std::uint32_t base = index * 64;
-        if (!open_ && ((word << 1) & word) == 0 && (word >> 63) == 0) {
-            // Lone members only, none at the word's end (most words of a sparse set): each is a
-            // run of its own.
-            const std::uint32_t* const from = firsts;
-            firsts = decodeBits<2>(firsts, base, word);
-            for (unsigned k = 0; k < 2; ++k)
-                lasts[k] = from[k];
-            for (auto k = std::ptrdiff_t{2}; k < firsts - from; ++k)
-                lasts[k] = from[k];
-            lasts += firsts - from;
-            return;
-        }
-        const bool goesOn = open_ && (word & 1) != 0;
-        if (open_ && !goesOn)
-            *lasts++ = base - 1; // the run filled the words up to this one
-        const std::uint64_t starts = word & ~((word << 1) | std::uint64_t{goesOn});
-        const std::uint64_t ends = word & ~(word >> 1) & ~(std::uint64_t{1} << 63);
-        firsts = decodeBits<2>(firsts, base, starts);
-        lasts = decodeBits<2>(lasts, base, ends);
-        open_ = (word >> 63) != 0;
-    }
+/// Runs handed over at once by forEachRunChunk.
+inline constexpr std::size_t runsAtOnce = 64;
 
-    /// Closes the run still open after the set's last word, words of them.
-    OMNIUMS_ALWAYS_INLINE void finish(std::size_t words, std::uint32_t*& lasts) {
-        if (open_)
-            *lasts++ = static_cast<std::uint32_t>(words * 64 - 1);
-        open_ = false;
-    }
+/// Room for the changes of 64 words (64 each at most), those kept from before (two for each run
+/// not yet handed over, and an open first), and the few that decodeBits writes past the last.
+inline constexpr std::size_t changeRoom = 64 * 64 + 2 * runsAtOnce + 1 + 4;
 
-private:
-    bool open_ = false;
-};
-
-/// Room for the runs of 64 words (a word starts 32 at most), those kept from before, and the few
-/// that decodeBits writes past the last.
-inline constexpr std::size_t runRoom = 64 * 32 + numbersAtOnce + 4;
-
-/// Calls use(firsts, lasts, count) for the runs of the set, ascending, a few dozen at a time,
-/// until use returns false; returns whether every run was met. The words where runs start or end
-/// are found as the walk reaches them, so that they are read while they are in the cache.
+/// Calls use(firsts, lasts, count) for the runs of the set, ascending, up to runsAtOnce at a time,
+/// until use returns false; returns whether every run was met. The walk decodes where membership
+/// changes: at each run's first, and just past its last, in turn. A word's changes are its bits
+/// that differ from the bit below (for bit 0, the last bit of the word before), so that a word
+/// costs one decode and no state. The words where runs start or end are found as the walk reaches
+/// them, so that they are read while they are in the cache.
 template <class Way, class Use>
 OMNIUMS_ALWAYS_INLINE bool forEachRunChunk(const std::uint8_t* bytes, std::size_t length,
                                            Use&& use) {
-    RunDecoder decoder;
-    std::uint32_t firsts[runRoom];
-    std::uint32_t lasts[runRoom];
-    std::uint32_t* firstEnd = firsts;
-    std::uint32_t* lastEnd = lasts;
+    std::uint32_t changes[changeRoom];
+    std::uint32_t* end = changes;
     bool goOn = true;
-    // Hands over the runs whose lasts are known; a first without its last stays.
+    // Hands over the runs whose lasts are known, while use wants them; a first without its last
+    // stays. Returns whether every one was handed over.
     const auto handOver = [&] {
-        const auto done = static_cast<std::size_t>(lastEnd - lasts);
-        goOn = use(firsts, lasts, done);
-        const auto open = static_cast<std::size_t>(firstEnd - firsts) - done;
-        if (open != 0)
-            firsts[0] = firsts[done];
-        firstEnd = firsts + open;
-        lastEnd = lasts;
+        const auto runs = static_cast<std::size_t>(end - changes) / 2;
+        std::uint32_t firsts[runsAtOnce];
+        std::uint32_t lasts[runsAtOnce];
+        std::size_t r = 0;
+        for (; r < runs && goOn; r += runsAtOnce) {
+            const std::size_t count = runs - r < runsAtOnce ? runs - r : runsAtOnce;
+            for (std::size_t k = 0; k < count; ++k) {
+                firsts[k] = changes[2 * (r + k)];
+                lasts[k] = changes[2 * (r + k) + 1] - 1;
+            }
+            goOn = use(firsts, lasts, count);
+        }
+        const bool open = changes + 2 * runs != end;
+        if (open)
+            changes[0] = changes[2 * runs];
+        end = changes + (open ? 1 : 0);
+        return r >= runs;
     };
-    const std::size_t words = (length + 7) / 8; // no word is wanted from there on
     forEachMarkedWord(
         bytes, length,
         [bytes](std::size_t from, std::size_t count) { return Way::runEdges(bytes, from, count); },
         [&](std::uint32_t index, std::uint64_t word) {
-            if (!goOn)
-                return words;
-            decoder.add(index, word, firstEnd, lastEnd);
-            return std::size_t{index} + 1;
+            // Only the set's last word may be partial: the one before is whole.
+            const std::uint64_t before = index == 0 ? 0 : wholeWord(bytes, index - 1);
+            end = decodeBits<2>(end, index * 64, word ^ (word << 1 | before >> 63));
         },
         [&] {
-            if (goOn && static_cast<std::size_t>(lastEnd - lasts) >= numbersAtOnce)
+            if (end - changes >= std::ptrdiff_t{2 * runsAtOnce})
                 handOver();
+            return goOn;
         });
     if (!goOn)
         return false;
-    decoder.finish(words, lastEnd);
-    handOver();
-    return true;
+    // A run still open goes on to the end of the set's last word.
+    if ((end - changes) % 2 != 0)
+        *end++ = static_cast<std::uint32_t>((length + 7) / 8 * 64);
+    return handOver();
 }
 
 /// Writes one item of the constructor text and the comma after it.
@@ -424,18 +393,10 @@ OMNIUMS_ALWAYS_INLINE bool measureRuns(const std::uint8_t* bytes, std::size_t le
                                        std::uint64_t& chars, std::uint64_t& items) {
     chars = 0;
     items = 0;
-    unsigned digits = 1; // of the firsts, which ascend: a band changes seldom
-    std::uint64_t end = bandEnd(digits);
     return forEachRunChunk<Way>(
         bytes, length,
         [&](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count) {
-            for (std::size_t k = 0; k < count; ++k) {
-                while (firsts[k] >= end)
-                    end = bandEnd(++digits);
-                chars += digits + 1;
-                if (lasts[k] != firsts[k])
-                    chars += 2 + decimalDigits(lasts[k]);
-            }
+            chars += itemsChars(firsts, lasts, count);
             items += count;
             runs.append(firsts, lasts, count);
             return items < runsBeforeGivingUp || count == 0 ||
