@@ -65,11 +65,12 @@ struct Kernels {
     /// than one for each 32 numbers walked).
     bool (*measureRuns)(const std::uint8_t* bytes, std::size_t length, RunList& runs,
                         std::uint64_t& chars, std::uint64_t& items);
-    /// Appends at out the members of the words of the whole lines [from, to) that a word map marks
-    /// (its byte for line from at map), ascending; returns the end. Up to three past it may be
-    /// written.
-    std::uint32_t* (*decodeMembers)(const std::uint8_t* bytes, std::size_t from, std::size_t to,
-                                    const WordMap* map, std::uint32_t* out);
+    /// Appends at out the members of the whole lines [from, to), ascending, 64 lines at a time,
+    /// while the members of the next 64 fit before end. Returns the line where it stopped, with
+    /// needed set to the members of the lines that did not fit (0 where it did not stop early).
+    std::size_t (*decodeLines)(const std::uint8_t* bytes, std::size_t from, std::size_t to,
+                               std::uint32_t*& out, const std::uint32_t* end,
+                               std::uint64_t& needed);
 
     // ---- The texts' writers ----
     // Each writes at out and returns the end; up to decimalSlack units past it may be written.

@@ -279,6 +279,20 @@ struct Vectors {
         return ~calm;
     }
 
+    static std::uint64_t heldWords(const std::uint8_t* bytes, std::size_t line) {
+        std::uint64_t empty = 0;
+        const std::uint8_t* at = bytes + line * 64;
+        for (unsigned k = 0; k < 16; ++k, at += width)
+            empty |= std::uint64_t{static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(
+                         _mm256_cmpeq_epi64(load(at), _mm256_setzero_si256()))))}
+                     << (4 * k);
+        return ~empty;
+    }
+
+    static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits) {
+        return texts::decodeBits<8>(out, base, bits); // about four in a sparse set
+    }
+
     /// Stores each number's digits from its 128-bit half, then its separator.
     static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
                                 texts::Separators separators) {
@@ -338,9 +352,11 @@ const Kernels kernels = {
            std::uint64_t& items) {
             return texts::measureRuns<Vectors>(bytes, length, runs, chars, items);
         },
-    .decodeMembers =
-        [](const std::uint8_t* bytes, std::size_t from, std::size_t to, const WordMap* map,
-           std::uint32_t* out) { return texts::decodeMembers(bytes, from, to, map, out); },
+    .decodeLines =
+        [](const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint32_t*& out,
+           const std::uint32_t* end, std::uint64_t& needed) {
+            return texts::decodeLines<Vectors>(bytes, from, to, out, end, needed);
+        },
     .writeMembers =
         [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {
             return texts::writeMembers<Vectors>(bytes, length, map, out);

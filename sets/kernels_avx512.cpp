@@ -296,6 +296,30 @@ struct Vectors {
         return edges;
     }
 
+    static std::uint64_t heldWords(const std::uint8_t* bytes, std::size_t line) {
+        std::uint64_t held = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            const Vector v = load(bytes + (line + k) * 64);
+            held |= std::uint64_t{_mm512_test_epi64_mask(v, v)} << (8 * k);
+        }
+        return held;
+    }
+
+    /// Sixteen bits at a time, their indices compressed to the front of a vector: no branch, and
+    /// no chain of bit scans.
+    static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits) {
+        Vector at = _mm512_add_epi32(
+            _mm512_set1_epi32(static_cast<int>(base)),
+            _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        for (unsigned k = 0; k < 4; ++k, bits >>= 16) {
+            const auto held = static_cast<__mmask16>(bits);
+            _mm512_storeu_si512(out, _mm512_maskz_compress_epi32(held, at));
+            out += std::popcount(static_cast<unsigned>(held));
+            at = _mm512_add_epi32(at, _mm512_set1_epi32(16));
+        }
+        return out;
+    }
+
     /// Stores each number's digits from its 128-bit lane, then its separator.
     static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
                                 texts::Separators separators) {
@@ -355,9 +379,11 @@ const Kernels kernels = {
            std::uint64_t& items) {
             return texts::measureRuns<Vectors>(bytes, length, runs, chars, items);
         },
-    .decodeMembers =
-        [](const std::uint8_t* bytes, std::size_t from, std::size_t to, const WordMap* map,
-           std::uint32_t* out) { return texts::decodeMembers(bytes, from, to, map, out); },
+    .decodeLines =
+        [](const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint32_t*& out,
+           const std::uint32_t* end, std::uint64_t& needed) {
+            return texts::decodeLines<Vectors>(bytes, from, to, out, end, needed);
+        },
     .writeMembers =
         [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {
             return texts::writeMembers<Vectors>(bytes, length, map, out);

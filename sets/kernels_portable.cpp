@@ -31,9 +31,11 @@
                std::uint64_t& items) {                                                             \
                 return texts::measureRuns<words::WordByWord>(bytes, length, runs, chars, items);   \
             },                                                                                     \
-        .decodeMembers =                                                                           \
-            [](const std::uint8_t* bytes, std::size_t from, std::size_t to, const WordMap* map,    \
-               std::uint32_t* out) { return texts::decodeMembers(bytes, from, to, map, out); },    \
+        .decodeLines =                                                                             \
+            [](const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint32_t*& out,   \
+               const std::uint32_t* end, std::uint64_t& needed) {                                  \
+                return texts::decodeLines<words::WordByWord>(bytes, from, to, out, end, needed);   \
+            },                                                                                     \
         .writeMembers =                                                                            \
             [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {      \
                 return texts::writeMembers<words::WordByWord>(bytes, length, map, out);            \

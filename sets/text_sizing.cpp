@@ -163,12 +163,14 @@ bool MemberList::roomFor(std::uint64_t wanted, std::uint64_t numbers) {
     return true;
 }
 
-void MemberList::addLines(const Kernels& k, const std::uint8_t* bytes, std::size_t from,
-                          std::size_t to, const WordMap* map, std::uint64_t count) {
-    if (!kept_ || !roomFor(count_ + count, std::uint64_t{to} * 512))
-        return;
-    std::uint32_t* const end = k.decodeMembers(bytes, from, to, map, members_ + count_);
-    count_ = static_cast<std::size_t>(end - members_);
+void MemberList::addLines(const Kernels& k, const std::uint8_t* bytes, std::size_t lines) {
+    std::size_t from = 0;
+    std::uint64_t needed = 0; // by the lines where the decoder stopped
+    while (from < lines && roomFor(count_ + needed, std::uint64_t{from} * 512 + 64 * 512)) {
+        std::uint32_t* out = members_ + count_;
+        from = k.decodeLines(bytes, from, lines, out, members_ + capacity_, needed);
+        count_ = static_cast<std::size_t>(out - members_);
+    }
 }
 
 void MemberList::addTail(const std::uint8_t* bytes, std::size_t length) {
@@ -193,23 +195,16 @@ MemberMapSpace::MemberMapSpace(std::size_t length, std::size_t limit) {
 }
 
 std::uint64_t MemberMapSpace::countLines(const Kernels& k, const std::uint8_t* bytes,
-                                         std::size_t from, std::size_t to, MemberList* keep) {
-    if (!perLine_ && (keep == nullptr || !keep->kept()))
+                                         std::size_t from, std::size_t to) {
+    if (!perLine_)
         return k.countLines(bytes, from, to, bits_ + from);
-    // A block at a time, its members kept while its lines are in the first-level cache; a map of
-    // lines gets each line's byte of the block's word map folded into a bit.
+    // A block at a time, each line's byte of the block's word map folded into a bit.
     constexpr std::size_t block = 256;
     WordMap words[block];
     std::uint64_t total = 0;
     for (std::size_t start = from; start < to; start += block) {
         const std::size_t end = std::min(to, start + block);
-        WordMap* const map = perLine_ ? words : bits_ + start;
-        const std::uint64_t members = k.countLines(bytes, start, end, map);
-        total += members;
-        if (keep != nullptr)
-            keep->addLines(k, bytes, start, end, map, members);
-        if (!perLine_)
-            continue;
+        total += k.countLines(bytes, start, end, words);
         std::size_t j = start;
         for (; j < end && j % 8 != 0; ++j)
             bits_[j / 8] =
@@ -246,11 +241,28 @@ bool RunList::grow(std::size_t wanted) {
     return true;
 }
 
+namespace {
+
+/// Keeps the members of the set in members while they fit there; returns whether every one was
+/// kept.
+bool keepMembers(const Kernels& k, const std::uint8_t* bytes, std::size_t length,
+                 MemberList& members) {
+    members.addLines(k, bytes, length / 64);
+    members.addTail(bytes, length);
+    return members.kept();
+}
+
+} // namespace
+
 std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
                                        std::size_t length, MemberMapSpace& map, MemberList* keep) {
+    if (keep != nullptr && keep->kept() && keepMembers(k, bytes, length, *keep)) {
+        const std::uint32_t* const members = keep->data();
+        const std::size_t count = keep->size();
+        // Each member's digits and ", ", but the last's.
+        return count == 0 ? 0 : numbersChars(members, members + count) + count - 2;
+    }
     if (map.view().bits == nullptr) {
-        if (keep != nullptr)
-            keep->giveUp();
         std::size_t countedBytes = 0;
         std::uint64_t countedMembers = 0; // members in the first countedBytes bytes
         return membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
@@ -261,33 +273,15 @@ std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* byt
     }
     std::size_t countedLines = 0;
     std::uint64_t countedMembers = 0; // members in the first countedLines lines
-    const std::uint64_t units = membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
+    return membersTextLengthByBands(bytes, length, [&](std::size_t whole) {
         const std::size_t line = whole / 64;
-        countedMembers += map.countLines(k, bytes, countedLines, line, keep);
+        countedMembers += map.countLines(k, bytes, countedLines, line);
         countedLines = line;
         return countedMembers + k.count(bytes + line * 64, whole - line * 64);
     });
-    if (keep != nullptr)
-        keep->addTail(bytes, length);
-    return units;
 }
 
 namespace {
-
-/// Keeps the members of the set in members while they fit there, a block of lines at a time, as
-/// the member list's sizing pass does, but without a map; returns whether every one was kept.
-bool keepMembers(const Kernels& k, const std::uint8_t* bytes, std::size_t length,
-                 MemberList& members) {
-    constexpr std::size_t block = 256; // lines, decoded while they are in the first-level cache
-    WordMap map[block];
-    const std::size_t lines = length / 64;
-    for (std::size_t start = 0; start < lines && members.kept(); start += block) {
-        const std::size_t end = std::min(lines, start + block);
-        members.addLines(k, bytes, start, end, map, k.countLines(bytes, start, end, map));
-    }
-    members.addTail(bytes, length);
-    return members.kept();
-}
 
 /// The constructor text's items for ascending members, each run of consecutive members one item:
 /// their characters, a comma after each, in chars and their number in items. The runs are kept in

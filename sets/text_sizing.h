@@ -36,10 +36,8 @@ public:
     const std::uint32_t* data() const { return members_; }
     std::uint32_t* data() { return members_; }
 
-    /// Keeps the members, count of them, of the whole lines [from, to) that map marks, while
-    /// they fit.
-    void addLines(const Kernels& k, const std::uint8_t* bytes, std::size_t from, std::size_t to,
-                  const WordMap* map, std::uint64_t count);
+    /// Keeps the members of the set's whole lines (lines of them), while they fit.
+    void addLines(const Kernels& k, const std::uint8_t* bytes, std::size_t lines);
     /// Keeps the members of the bytes after the set's whole lines.
     void addTail(const std::uint8_t* bytes, std::size_t length);
 
@@ -75,10 +73,9 @@ public:
 
     MemberMap view() const { return {bits_, perLine_}; }
 
-    /// Members of the whole lines [from, to); maps their words (or lines) with members, and keeps
-    /// the members in keep while it keeps them.
+    /// Members of the whole lines [from, to); maps their words (or lines) with members.
     std::uint64_t countLines(const Kernels& k, const std::uint8_t* bytes, std::size_t from,
-                             std::size_t to, MemberList* keep);
+                             std::size_t to);
 
 private:
     std::uint8_t local_[512]; // word maps of sets up to 32 KiB
@@ -149,9 +146,9 @@ private:
     bool kept_ = true;
 };
 
-/// The member list's exact length, writing the map and keeping the members in keep (if any)
-/// while they fit there. The lengths are 64-bit: the largest sets' texts are longer than a 32-bit
-/// size_t counts.
+/// The member list's exact length. With keep (a list not given up), the members are kept there
+/// while they fit, and counted there if they all do; otherwise it writes the map. The lengths are
+/// 64-bit: the largest sets' texts are longer than a 32-bit size_t counts.
 std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* bytes,
                                        std::size_t length, MemberMapSpace& map,
                                        MemberList* keep = nullptr);

@@ -13,6 +13,12 @@
 //       // ends (holdsRunEdge): bit k for word 8 from + k.
 //       static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from,
 //                                     std::size_t count);
+//       // The words of the eight whole lines from line that hold members: bit k for word
+//       // 8 line + k.
+//       static std::uint64_t heldWords(const std::uint8_t* bytes, std::size_t line);
+//       // Appends base + k for every bit k of bits, ascending; up to 16 past the end may be
+//       // written.
+//       static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits);
 //   };
 #pragma once
 
@@ -222,30 +228,48 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeMembers(const std::uint8_t* bytes, std::siz
                                listSeparator);
 }
 
-/// Kernels::decodeMembers. The words with members of 64 lines are gathered first, eight lines at a
-/// time without a branch for each word, so that one loop over them all ends mispredicted once.
-OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeMembers(const std::uint8_t* bytes, std::size_t from,
-                                                   std::size_t to, const WordMap* map,
-                                                   std::uint32_t* out) {
+/// Appends base + k for every bit k of a word that holds one: the first without a branch, the
+/// rest (in a sparse set, seldom any) in a loop. A word without members adds nothing.
+OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeWord(std::uint32_t* out, std::uint32_t base,
+                                                std::uint64_t bits) {
+    out[0] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+    out += bits != 0 ? 1 : 0;
+    for (bits &= bits - 1; bits != 0; bits &= bits - 1)
+        *out++ = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+    return out;
+}
+
+/// Kernels::decodeLines. The words with members of 64 lines are gathered first, eight lines at a
+/// time, then counted and decoded in loops over them all, each ending mispredicted once.
+template <class Way>
+OMNIUMS_ALWAYS_INLINE std::size_t decodeLines(const std::uint8_t* bytes, std::size_t from,
+                                              std::size_t to, std::uint32_t*& out,
+                                              const std::uint32_t* end, std::uint64_t& needed) {
     constexpr std::size_t chunk = 64; // lines
-    std::uint32_t indices[chunk * 8 + 8];
+    std::uint32_t indices[chunk * 8 + 16];
     for (std::size_t start = from; start < to; start += chunk) {
-        const std::size_t end = to - start < chunk ? to : start + chunk;
+        const std::size_t stop = to - start < chunk ? to : start + chunk;
         std::uint32_t* last = indices;
-        for (std::size_t line = start; line < end; line += 8) {
-            std::uint64_t marked = 0;
-            if (end - line >= 8)
-                marked = mapBits(map + (line - from), 0);
-            else
-                for (std::size_t k = 0; k < end - line; ++k)
-                    marked |= std::uint64_t{map[line - from + k]} << (8 * k);
-            // About four in a sparse set.
-            last = decodeBits<8>(last, static_cast<std::uint32_t>(line * 8), marked);
+        std::size_t line = start;
+        for (; line + 8 <= stop; line += 8)
+            last = Way::indices(last, static_cast<std::uint32_t>(line * 8),
+                                Way::heldWords(bytes, line));
+        for (; line < stop; ++line)
+            for (unsigned k = 0; k < 8; ++k)
+                if (wholeWord(bytes, line * 8 + k) != 0)
+                    *last++ = static_cast<std::uint32_t>(line * 8 + k);
+        std::uint64_t members = 0;
+        for (const std::uint32_t* at = indices; at != last; ++at)
+            members += static_cast<std::uint64_t>(std::popcount(wholeWord(bytes, *at)));
+        if (members > static_cast<std::uint64_t>(end - out)) {
+            needed = members;
+            return start;
         }
         for (const std::uint32_t* at = indices; at != last; ++at)
-            out = decodeBits<2>(out, *at * 64, wholeWord(bytes, *at));
+            out = decodeWord(out, *at * 64, wholeWord(bytes, *at));
     }
-    return out;
+    needed = 0;
+    return to;
 }
 
 // ---- Runs ------------------------------------------------------------------------------------

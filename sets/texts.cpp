@@ -2,7 +2,7 @@
 //
 // Both texts are sized exactly before they are written (text_sizing.cpp), then filled in one walk
 // over the members or runs (the kernels' writers). The member list's sizing pass keeps the members
-// while they are few, and maps the set's words that hold members, so that a writing walk reads
+// while they are few, or else maps the set's words that hold members, so that a writing walk reads
 // only those; the constructor text's sizing walk keeps the runs while they are few, and finds
 // those of a sparse set from its members, kept as for the member list. What is kept is written
 // without reading the set again.

@@ -184,6 +184,19 @@ struct WordByWord {
         markRunEdges(bytes, from, from + count, lines);
         return mapBits(lines, 0);
     }
+
+    OMNIUMS_ALWAYS_INLINE static std::uint64_t heldWords(const std::uint8_t* bytes,
+                                                         std::size_t line) {
+        std::uint64_t held = 0;
+        for (unsigned k = 0; k < 64; ++k)
+            held |= std::uint64_t{loadWord(bytes + line * 64 + 8 * k) != 0} << k;
+        return held;
+    }
+
+    OMNIUMS_ALWAYS_INLINE static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base,
+                                                        std::uint64_t bits) {
+        return texts::decodeBits<8>(out, base, bits); // about four in a sparse set
+    }
 };
 
 } // namespace Omniums::detail::words

@@ -262,33 +262,49 @@ TEST_P(Kernels, MarkRunEdgesMarksTheWordsWhereARunStartsOrEnds) {
     }
 }
 
-TEST_P(Kernels, DecodeMembersMeetsTheMarkedWordsMembersInOrder) {
-    // Every span of lines, so that the eight-line steps and the 64-line gathers end anywhere; the
-    // map marks some words that hold members and one that holds none, which adds nothing.
+TEST_P(Kernels, DecodeLinesMeetsEveryMemberInOrderAndStopsWhereTheyDoNotFit) {
+    // Every span of lines, so that the eight-line steps and the 64-line chunks end anywhere; lone
+    // members, a full word at a line's end, and a dense line among them. Room for all members,
+    // for none and for some: a decoder that stops has written the members of whole chunks only,
+    // and says what the next chunk needs.
     std::vector<std::uint8_t> bytes(150 * 64, 0);
     std::mt19937_64 rng(11);
     for (std::size_t n = 0; n < bytes.size() * 8; n += 1 + static_cast<std::size_t>(rng() % 700))
         bytes[n / 8] = static_cast<std::uint8_t>(bytes[n / 8] | 1u << (n % 8));
     bytes[64 * 70 + 8 * 7 + 7] = 0xFF; // eight members at the end of a line
-    std::vector<detail::WordMap> map(150, 0);
-    for (std::size_t w = 0; w < 150 * 8; ++w)
-        if (bitsIn(bytes.data() + 8 * w, 8) != 0 && w % 5 != 0)
-            map[w / 8] = static_cast<detail::WordMap>(map[w / 8] | 1u << (w % 8));
-    map[3] = static_cast<detail::WordMap>(map[3] | 1u << 2);
-    bytes[3 * 64 + 2 * 8] = 0;
+    for (std::size_t i = 64 * 100; i < 64 * 101; ++i)
+        bytes[i] = static_cast<std::uint8_t>(rng());
+    const auto membersOf = [&bytes](std::size_t from, std::size_t to) {
+        std::vector<std::uint32_t> members;
+        for (std::size_t n = from * 512; n < to * 512; ++n)
+            if ((bytes[n / 8] >> (n % 8) & 1) != 0)
+                members.push_back(static_cast<std::uint32_t>(n));
+        return members;
+    };
     for (const std::size_t from : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u}) {
         for (std::size_t to = from; to <= 150; to += to < from + 20 ? 1 : 11) {
-            std::vector<std::uint32_t> expected;
-            for (std::size_t n = from * 512; n < to * 512; ++n)
-                if ((map[n / 512] >> (n / 64 % 8) & 1) != 0 && (bytes[n / 8] >> (n % 8) & 1) != 0)
-                    expected.push_back(static_cast<std::uint32_t>(n));
-            std::vector<std::uint32_t> members(expected.size() + 8, 0xFFFFFFFF);
-            const std::uint32_t* end =
-                kernels().decodeMembers(bytes.data(), from, to, map.data() + from, members.data());
-            ASSERT_EQ(end - members.data(), static_cast<std::ptrdiff_t>(expected.size()))
-                << from << ' ' << to;
-            members.resize(expected.size());
-            ASSERT_EQ(members, expected) << from << ' ' << to;
+            const std::vector<std::uint32_t> all = membersOf(from, to);
+            for (const std::size_t room : {all.size(), std::size_t{0}, all.size() / 2}) {
+                const std::string where = std::to_string(from) + ' ' + std::to_string(to) +
+                                          " room " + std::to_string(room);
+                std::vector<std::uint32_t> members(room + 1, 0xFFFFFFFF);
+                std::uint32_t* out = members.data();
+                std::uint64_t needed = 99;
+                const std::size_t stopped = kernels().decodeLines(bytes.data(), from, to, out,
+                                                                  members.data() + room, needed);
+                ASSERT_TRUE(stopped == to || (stopped - from) % 64 == 0) << where;
+                ASSERT_LE(stopped, to) << where;
+                const std::vector<std::uint32_t> done = membersOf(from, stopped);
+                ASSERT_EQ(std::vector<std::uint32_t>(members.data(), out), done) << where;
+                EXPECT_EQ(members[room], 0xFFFFFFFF) << where; // nothing past the room
+                if (stopped == to) {
+                    EXPECT_EQ(needed, 0u) << where;
+                } else {
+                    const std::size_t next = std::min(to, stopped + 64);
+                    EXPECT_EQ(needed, membersOf(stopped, next).size()) << where;
+                    EXPECT_GT(needed, room - done.size()) << where;
+                }
+            }
         }
     }
 }
