@@ -240,7 +240,7 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeWord(std::uint32_t* out, std::uint32_
 }
 
 /// Kernels::decodeLines. The words with members of 64 lines are gathered first, eight lines at a
-/// time, then counted and decoded in loops over them all, each ending mispredicted once.
+/// time, then decoded in one loop over them all, which ends mispredicted once.
 template <class Way>
 OMNIUMS_ALWAYS_INLINE std::size_t decodeLines(const std::uint8_t* bytes, std::size_t from,
                                               std::size_t to, std::uint32_t*& out,
@@ -258,12 +258,16 @@ OMNIUMS_ALWAYS_INLINE std::size_t decodeLines(const std::uint8_t* bytes, std::si
             for (unsigned k = 0; k < 8; ++k)
                 if (wholeWord(bytes, line * 8 + k) != 0)
                     *last++ = static_cast<std::uint32_t>(line * 8 + k);
-        std::uint64_t members = 0;
-        for (const std::uint32_t* at = indices; at != last; ++at)
-            members += static_cast<std::uint64_t>(std::popcount(wholeWord(bytes, *at)));
-        if (members > static_cast<std::uint64_t>(end - out)) {
-            needed = members;
-            return start;
+        // The members are counted only where the words could hold more than the room.
+        const auto room = static_cast<std::size_t>(end - out);
+        if (static_cast<std::size_t>(last - indices) * 64 > room) {
+            std::uint64_t members = 0;
+            for (const std::uint32_t* at = indices; at != last; ++at)
+                members += static_cast<std::uint64_t>(std::popcount(wholeWord(bytes, *at)));
+            if (members > room) {
+                needed = members;
+                return start;
+            }
         }
         for (const std::uint32_t* at = indices; at != last; ++at)
             out = decodeWord(out, *at * 64, wholeWord(bytes, *at));
