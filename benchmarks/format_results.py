@@ -116,17 +116,38 @@ def cpu_flags():
     return set()
 
 
+def system_caches():
+    """The caches as the C library reports them, where the benchmark found none."""
+    try:
+        out = subprocess.run(["getconf", "-a"], capture_output=True, text=True).stdout
+    except OSError:
+        return ""
+    sizes = {level + kind: size for level, kind, size in
+             re.findall(r"^LEVEL(\d)_(\w?)CACHE_SIZE\s+(\d+)$", out, re.M)}
+    names = [("1D", "L1 data"), ("1I", "L1 instruction"), ("2", "L2"), ("3", "L3")]
+    found = [f"{name} {int(sizes[key]) // 1024} KiB" for key, name in names
+             if int(sizes.get(key, 0)) > 0]
+    return ", ".join(found) + (" (as the C library reports them)" if found else "")
+
+
 def machine(runs, cache_path):
     context = runs[0].context
     model = platform.processor() or platform.machine()
+    ids = {}
     try:
         with open("/proc/cpuinfo") as f:
             for line in f:
-                if line.startswith("model name"):
-                    model = line.split(":", 1)[1].strip()
-                    break
+                key, _, value = line.partition(":")
+                key = key.strip()
+                if key in ("model name", "cpu family", "model", "stepping") and key not in ids:
+                    ids[key] = value.strip()
     except OSError:
         pass
+    model = ids.get("model name", model)
+    # A model name without a number (as some virtual machines give it) says little alone.
+    if "cpu family" in ids:
+        model += f" (family {ids['cpu family']}, model {ids.get('model', '?')}, stepping " \
+                 f"{ids.get('stepping', '?')})"
     memory = "?"
     try:
         with open("/proc/meminfo") as f:
@@ -139,6 +160,8 @@ def machine(runs, cache_path):
         f"L{c['level']} {c['type'].lower()} {c['size'] // 1024} KiB"
         + (f" (x{context['num_cpus'] // c['num_sharing']})" if c.get("num_sharing") else "")
         for c in context.get("caches", []))
+    if not caches:
+        caches = system_caches()
     flags = cpu_flags()
     has = [f for f in FEATURES if f in flags]
     lacks = [f for f in FEATURES if f not in flags]
