@@ -95,12 +95,32 @@ private:
     Vector sixteens_;
 };
 
+/// Members among count bytes: most by the vector adders, and beside them, on a stream of their
+/// own, a share by the popcount instruction, which runs on the scalar units while the adders keep
+/// the vector units busy. Few bytes are counted by the adders alone.
 std::uint64_t countBits(const std::uint8_t* bytes, std::size_t count) {
+    constexpr std::size_t vectorBytes = 16 * width; // a step's share of each
+    constexpr std::size_t wordBytes = 24 * 8;
+    const std::size_t steps = count >= 4096 ? count / (vectorBytes + wordBytes) : 0;
+    const std::uint8_t* const words = bytes + steps * vectorBytes;
     BitSum sum;
-    std::size_t i = 0;
-    for (; i + 16 * width <= count; i += 16 * width)
+    std::uint64_t a = 0, b = 0, c = 0, d = 0;
+    for (std::size_t step = 0; step < steps; ++step) {
+        sum.add16(bytes + step * vectorBytes);
+        const std::uint8_t* at = words + step * wordBytes;
+        for (std::size_t k = 0; k < wordBytes; k += 32, at += 32) {
+            std::uint64_t w = loadWord(at), x = loadWord(at + 8);
+            std::uint64_t y = loadWord(at + 16), z = loadWord(at + 24);
+            // Kept from the compiler's vectors, which would take the vector units.
+            hideValue(w), hideValue(x), hideValue(y), hideValue(z);
+            a += words::bitsOf(w), b += words::bitsOf(x), c += words::bitsOf(y);
+            d += words::bitsOf(z);
+        }
+    }
+    std::size_t i = steps * (vectorBytes + wordBytes);
+    for (; i + vectorBytes <= count; i += vectorBytes)
         sum.add16(bytes + i);
-    return sum.total() + words::countEachWord(bytes + i, count - i);
+    return sum.total() + (a + b) + (c + d) + words::countEachWord(bytes + i, count - i);
 }
 
 struct Either {
