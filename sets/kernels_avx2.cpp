@@ -95,12 +95,23 @@ private:
     Vector sixteens_;
 };
 
+/// Adds the members of the word at at to sum, counted straight from memory: a popcount that
+/// reads its word is one instruction where a load and a popcount are two. Kept in one statement,
+/// so the compiler neither turns a loop of them into vector code, which would take the vector
+/// units from the adders, nor runs them all ahead and keeps their counts on the stack.
+OMNIUMS_ALWAYS_INLINE void addBitsAt(std::uint64_t& sum, const std::uint8_t* at) {
+    std::uint64_t bits;
+    __asm__("popcntq %2, %1\n\taddq %1, %0"
+            : "+r"(sum), "=&r"(bits)
+            : "m"(*reinterpret_cast<const std::uint64_t*>(at)));
+}
+
 /// Members among count bytes: most by the vector adders, and beside them, on a stream of their
 /// own, a share by the popcount instruction, which runs on the scalar units while the adders keep
 /// the vector units busy. Few bytes are counted by the adders alone.
 std::uint64_t countBits(const std::uint8_t* bytes, std::size_t count) {
     constexpr std::size_t vectorBytes = 16 * width; // a step's share of each
-    constexpr std::size_t wordBytes = 24 * 8;
+    constexpr std::size_t wordBytes = 40 * 8;
     const std::size_t steps = count >= 4096 ? count / (vectorBytes + wordBytes) : 0;
     const std::uint8_t* const words = bytes + steps * vectorBytes;
     BitSum sum;
@@ -108,14 +119,8 @@ std::uint64_t countBits(const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t step = 0; step < steps; ++step) {
         sum.add16(bytes + step * vectorBytes);
         const std::uint8_t* at = words + step * wordBytes;
-        for (std::size_t k = 0; k < wordBytes; k += 32, at += 32) {
-            std::uint64_t w = loadWord(at), x = loadWord(at + 8);
-            std::uint64_t y = loadWord(at + 16), z = loadWord(at + 24);
-            // Kept from the compiler's vectors, which would take the vector units.
-            hideValue(w), hideValue(x), hideValue(y), hideValue(z);
-            a += words::bitsOf(w), b += words::bitsOf(x), c += words::bitsOf(y);
-            d += words::bitsOf(z);
-        }
+        for (std::size_t k = 0; k < wordBytes; k += 32, at += 32)
+            addBitsAt(a, at), addBitsAt(b, at + 8), addBitsAt(c, at + 16), addBitsAt(d, at + 24);
     }
     std::size_t i = steps * (vectorBytes + wordBytes);
     for (; i + vectorBytes <= count; i += vectorBytes)
