@@ -286,23 +286,33 @@ struct Vectors {
         }
         const std::uint8_t* at = bytes + from * 64;
         Vector before = load(at - 64);
-        std::uint64_t edges = 0;
+        __mmask8 edges[8];
         for (unsigned k = 0; k < 8; ++k, at += 64) {
             const Vector line = load(at);
             const Vector lastBits = _mm512_srai_epi64(_mm512_alignr_epi64(line, before, 7), 63);
-            edges |= std::uint64_t{_mm512_cmpneq_epi64_mask(line, lastBits)} << (8 * k);
+            edges[k] = _mm512_cmpneq_epi64_mask(line, lastBits);
             before = line;
         }
-        return edges;
+        return gather(edges);
+    }
+
+    /// The masks of eight lines as one word, line k's in byte k: joined in the mask registers.
+    static std::uint64_t gather(const __mmask8 (&lines)[8]) {
+        const __mmask16 pairs[4] = {
+            _mm512_kunpackb(lines[1], lines[0]), _mm512_kunpackb(lines[3], lines[2]),
+            _mm512_kunpackb(lines[5], lines[4]), _mm512_kunpackb(lines[7], lines[6])};
+        const __mmask32 low = _mm512_kunpackw(pairs[1], pairs[0]);
+        const __mmask32 high = _mm512_kunpackw(pairs[3], pairs[2]);
+        return _cvtmask64_u64(_mm512_kunpackd(high, low));
     }
 
     static std::uint64_t heldWords(const std::uint8_t* bytes, std::size_t line) {
-        std::uint64_t held = 0;
+        __mmask8 held[8];
         for (unsigned k = 0; k < 8; ++k) {
             const Vector v = load(bytes + (line + k) * 64);
-            held |= std::uint64_t{_mm512_test_epi64_mask(v, v)} << (8 * k);
+            held[k] = _mm512_test_epi64_mask(v, v);
         }
-        return held;
+        return gather(held);
     }
 
     /// Sixteen bits at a time, their indices compressed to the front of a vector: no branch, and
