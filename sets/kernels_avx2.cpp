@@ -42,11 +42,12 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t sumLanes(Vector v) {
            static_cast<std::uint64_t>(_mm256_extract_epi64(v, 3));
 }
 
-/// Adds a, b and c bit by bit: high gets the carries, low the sums.
+/// Adds a, b and c bit by bit: high gets the carries, low the sums. a is the running sum that
+/// each call waits on; b and c are combined first, so that a is one instruction from low.
 OMNIUMS_ALWAYS_INLINE void carrySave(Vector& high, Vector& low, Vector a, Vector b, Vector c) {
-    const Vector u = _mm256_xor_si256(a, b);
-    high = _mm256_or_si256(_mm256_and_si256(a, b), _mm256_and_si256(u, c));
-    low = _mm256_xor_si256(u, c);
+    const Vector either = _mm256_xor_si256(b, c);
+    high = _mm256_or_si256(_mm256_and_si256(b, c), _mm256_and_si256(a, either));
+    low = _mm256_xor_si256(a, either);
 }
 
 /// Counts of bits summed over many vectors, sixteen vectors to one lane count.
