@@ -112,7 +112,7 @@ OMNIUMS_ALWAYS_INLINE void addBitsAt(std::uint64_t& sum, const std::uint8_t* at)
 /// the vector units busy. Few bytes are counted by the adders alone.
 std::uint64_t countBits(const std::uint8_t* bytes, std::size_t count) {
     constexpr std::size_t vectorBytes = 16 * width; // a step's share of each
-    constexpr std::size_t wordBytes = 40 * 8;
+    constexpr std::size_t wordBytes = 32 * 8;
     const std::size_t steps = count >= 4096 ? count / (vectorBytes + wordBytes) : 0;
     const std::uint8_t* const words = bytes + steps * vectorBytes;
     BitSum sum;

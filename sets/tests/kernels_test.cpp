@@ -48,14 +48,14 @@ std::uint64_t bitsIn(const std::uint8_t* bytes, std::size_t count) {
 class Kernels : public test::OnEveryPath<> {};
 
 TEST_P(Kernels, CountAgreesWithAByteByByteCount) {
-    // Also where a count that splits its bytes into two streams (steps of 832 bytes, from 4 KiB)
+    // Also where a count that splits its bytes into two streams (steps of 768 bytes, from 4 KiB)
     // ends its steps.
     const auto bytes = randomBytes(11000, 7);
     const auto full = std::vector<std::uint8_t>(11000, 0xFF);
     std::vector<std::size_t> lengths = lengthsAtEveryEdge();
     for (std::size_t steps = 5; steps <= 12; ++steps)
-        for (const std::size_t past : {0u, 1u, 8u, 511u, 512u, 831u})
-            lengths.insert(lengths.end(), {steps * 832 + past, steps * 832 - 1});
+        for (const std::size_t past : {0u, 1u, 8u, 511u, 512u, 767u})
+            lengths.insert(lengths.end(), {steps * 768 + past, steps * 768 - 1});
     for (const std::size_t start : {0u, 1u, 5u}) {
         for (const std::size_t length : lengths) {
             ASSERT_EQ(kernels().count(bytes.data() + start, length),
