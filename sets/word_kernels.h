@@ -37,12 +37,13 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t countEachWord(const std::uint8_t* bytes, std
     return total;
 }
 
-/// Adds a, b and c bit by bit: high gets the carries, low the sums.
+/// Adds a, b and c bit by bit: high gets the carries, low the sums. a is the running sum that
+/// each call waits on; b and c are combined first, so that a is one instruction from low.
 OMNIUMS_ALWAYS_INLINE void carrySave(std::uint64_t& high, std::uint64_t& low, std::uint64_t a,
                                      std::uint64_t b, std::uint64_t c) {
-    const std::uint64_t u = a ^ b;
-    high = (a & b) | (u & c);
-    low = u ^ c;
+    const std::uint64_t either = b ^ c;
+    high = (b & c) | (a & either);
+    low = a ^ either;
 }
 
 /// Members among count bytes by carry-save adders, sixteen words to a popcount: for processors
