@@ -283,6 +283,30 @@ std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* byt
 
 namespace {
 
+/// The first of the ascending members [from, to) that the next member follows at once, or the
+/// last when none does: sixteen pairs tested at once.
+const std::uint32_t* firstNeighbours(const std::uint32_t* from, const std::uint32_t* to) {
+#if defined(__GNUC__) || defined(__clang__)
+    using Lanes = std::uint32_t __attribute__((vector_size(16)));
+    const auto load = [](const std::uint32_t* at) {
+        Lanes lanes;
+        std::memcpy(&lanes, at, sizeof lanes);
+        return lanes;
+    };
+    // Each step between ascending members is at least 1; less 2, only that of neighbours has its
+    // top bit set (members lie below 2^31).
+    for (; to - from > 16; from += 16) {
+        Lanes steps = load(from + 1) - load(from) - 2;
+        for (int k = 4; k < 16; k += 4)
+            steps |= load(from + k + 1) - load(from + k) - 2;
+        if (((steps[0] | steps[1] | steps[2] | steps[3]) >> 31) != 0)
+            break;
+    }
+#endif
+    return std::adjacent_find(from, to,
+                              [](std::uint32_t a, std::uint32_t b) { return b == a + 1; });
+}
+
 /// The constructor text's items for ascending members, each run of consecutive members one item:
 /// their characters, a comma after each, in chars and their number in items. The runs are kept in
 /// runs while they fit there; where no two members are neighbours, the members themselves.
@@ -291,7 +315,7 @@ void measureMemberRuns(MemberList& members, RunList& runs, std::uint64_t& chars,
     const std::uint32_t* const m = members.data();
     const std::uint32_t* const end = m + members.size();
     const auto neighbours = [](std::uint32_t a, std::uint32_t b) { return b == a + 1; };
-    const std::uint32_t* pair = std::adjacent_find(m, end, neighbours);
+    const std::uint32_t* pair = firstNeighbours(m, end);
     if (pair == end) {
         chars = numbersChars(m, end);
         items = members.size();
@@ -314,7 +338,7 @@ void measureMemberRuns(MemberList& members, RunList& runs, std::uint64_t& chars,
         total += decimalDigits(*pair) + 3 + decimalDigits(*last); // first..last,
         ++met;
         single = last + 1;
-        pair = std::adjacent_find(single, end, neighbours);
+        pair = firstNeighbours(single, end);
     }
     chars = total;
     items = met;

@@ -367,6 +367,38 @@ TEST_P(Differential, TextsAtWordEdgesMatchTheReference) {
 
 namespace {
 
+/// A sparse set of 32 KiB, whose members the sizing pass keeps and whose runs it finds among
+/// them, sixteen steps between members at a time: a pair of neighbours at each place of the first
+/// steps and of the last, and then two pairs in one step.
+TEST_P(Differential, ConstructorTextOfKeptMembersWithNeighboursAnywhere) {
+    constexpr std::uint32_t members = 873; // 300 apart
+    const auto sparse = [] {
+        TarrSet s(32768, 0);
+        for (std::uint32_t k = 0; k < members; ++k)
+            s[(300 * k + 1) / 8] =
+                static_cast<std::uint8_t>(s[(300 * k + 1) / 8] | (1u << ((300 * k + 1) % 8)));
+        return s;
+    };
+    const auto addNeighbour = [](TarrSet& s, std::uint32_t k) {
+        const std::uint32_t n = 300 * k + 2;
+        s[n / 8] = static_cast<std::uint8_t>(s[n / 8] | (1u << (n % 8)));
+    };
+    std::vector<std::uint32_t> places;
+    for (std::uint32_t k = 0; k <= 40; ++k)
+        places.push_back(k);
+    for (std::uint32_t k = members - 24; k < members; ++k)
+        places.push_back(k);
+    for (const std::uint32_t k : places) {
+        TarrSet s = sparse();
+        addNeighbour(s, k);
+        expectSameTexts(s, u"old", "a pair at member " + std::to_string(k));
+    }
+    TarrSet twice = sparse();
+    addNeighbour(twice, 17);
+    addNeighbour(twice, 30);
+    expectSameTexts(twice, u"old", "pairs at members 17 and 30");
+}
+
 /// Sets whose texts are written from a map of the set's 64-byte lines: lone members on every
 /// third line (more runs than the sizing pass keeps, a text short beside the set), the lines
 /// between empty, and runs placed across the edges of lines, of the map's words (4 KiB), into
