@@ -21,11 +21,14 @@ namespace {
 using namespace Omniums::shapes;
 using Omniums::TarrSet;
 
+/// A text routine of the library.
+using Text = void (*)(const TarrSet&, std::u16string&);
+
 /// The routines timed, as one build exports them.
 struct Build {
     std::uint64_t (*count)(const TarrSet&);
-    void (*members)(const TarrSet&, std::u16string&);
-    void (*constructor)(const TarrSet&, std::u16string&);
+    Text members;
+    Text constructor;
 };
 
 template <class F>
@@ -46,7 +49,6 @@ Build load(const char* path) {
         std::fprintf(stderr, "side_by_side: %s\n", dlerror());
         std::exit(2);
     }
-    using Text = void (*)(const TarrSet&, std::u16string&);
     return {symbol<std::uint64_t (*)(const TarrSet&)>(
                 library, "_ZN7Omniums10cardOmniumERKSt6vectorIhSaIhEE"),
             symbol<Text>(library, "_ZN7Omniums17OmniumMembersTextERKSt6vectorIhSaIhEERNSt7__"
@@ -69,6 +71,19 @@ struct Size {
     std::size_t bytes;
 };
 
+/// The row name: text written for the set of bytes and pattern, into a text kept from repetition
+/// to repetition, as a caller reuses one: fresh pages for a long text cost more than writing it.
+void registerText(const std::string& name, Text text, std::size_t bytes, Pattern pattern) {
+    const auto kept = std::make_shared<std::u16string>();
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        const TarrSet& s = setOf(bytes, pattern);
+        for (auto _ : state) {
+            text(s, *kept);
+            benchmark::DoNotOptimize(kept->data());
+        }
+    });
+}
+
 void registerBoth(const Build (&builds)[2]) {
     const Size sizes[] = {{"1KiB", 1024}, {"1MiB", std::size_t{1} << 20}};
     for (const Size& size : sizes) {
@@ -78,9 +93,6 @@ void registerBoth(const Build (&builds)[2]) {
                 const Build build = builds[b];
                 const std::string name = tail + (b == 0 ? "/A" : "/B");
                 const std::size_t bytes = size.bytes;
-                // Each row's text is kept from repetition to repetition, as a caller reuses
-                // one: fresh pages for a long text cost more than writing it.
-                const auto kept = std::make_shared<std::u16string>();
                 benchmark::RegisterBenchmark(("cardOmnium" + name).c_str(),
                                              [=](benchmark::State& state) {
                                                  const TarrSet& s = setOf(bytes, pattern);
@@ -89,24 +101,8 @@ void registerBoth(const Build (&builds)[2]) {
                                              });
                 // The member list of a dense set of 1 MiB is 25 MB long, and not compared here.
                 if (pattern != Pattern::dense || bytes < 4096)
-                    benchmark::RegisterBenchmark(("OmniumMembersText" + name).c_str(),
-                                                 [=](benchmark::State& state) {
-                                                     const TarrSet& s = setOf(bytes, pattern);
-                                                     std::u16string& text = *kept;
-                                                     for (auto _ : state) {
-                                                         build.members(s, text);
-                                                         benchmark::DoNotOptimize(text.data());
-                                                     }
-                                                 });
-                benchmark::RegisterBenchmark(("OmniumToConstructor" + name).c_str(),
-                                             [=](benchmark::State& state) {
-                                                 const TarrSet& s = setOf(bytes, pattern);
-                                                 std::u16string& text = *kept;
-                                                 for (auto _ : state) {
-                                                     build.constructor(s, text);
-                                                     benchmark::DoNotOptimize(text.data());
-                                                 }
-                                             });
+                    registerText("OmniumMembersText" + name, build.members, bytes, pattern);
+                registerText("OmniumToConstructor" + name, build.constructor, bytes, pattern);
             }
         }
     }
