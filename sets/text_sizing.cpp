@@ -288,17 +288,17 @@ namespace {
 const std::uint32_t* firstNeighbours(const std::uint32_t* from, const std::uint32_t* to) {
 #if defined(__GNUC__) || defined(__clang__)
     using Lanes = std::uint32_t __attribute__((vector_size(16)));
-    const auto load = [](const std::uint32_t* at) {
-        Lanes lanes;
-        std::memcpy(&lanes, at, sizeof lanes);
-        return lanes;
-    };
     // Each step between ascending members is at least 1; less 2, only that of neighbours has its
-    // top bit set (members lie below 2^31).
+    // top bit set (members lie below 2^31). The lanes are copied in place: a function that
+    // returned them would pass them differently where the processor has no vector registers.
     for (; to - from > 16; from += 16) {
-        Lanes steps = load(from + 1) - load(from) - 2;
-        for (int k = 4; k < 16; k += 4)
-            steps |= load(from + k + 1) - load(from + k) - 2;
+        Lanes steps = {};
+        for (int k = 0; k < 16; k += 4) {
+            Lanes here, next;
+            std::memcpy(&here, from + k, sizeof here);
+            std::memcpy(&next, from + k + 1, sizeof next);
+            steps |= next - here - 2;
+        }
         if (((steps[0] | steps[1] | steps[2] | steps[3]) >> 31) != 0)
             break;
     }
