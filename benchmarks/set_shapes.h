@@ -10,6 +10,14 @@
 
 namespace Omniums::shapes {
 
+struct Size {
+    const char* name;
+    std::size_t bytes;
+};
+
+// 268,435,456 bytes is one too many for cardOmnium and the texts.
+inline constexpr Size sizes[] = {{"1KiB", 1024}, {"1MiB", 1u << 20}, {"256MiB", 268435455}};
+
 enum class Pattern { dense, sparse, runs, longRuns };
 inline constexpr Pattern patterns[] = {Pattern::dense, Pattern::sparse, Pattern::runs,
                                        Pattern::longRuns};

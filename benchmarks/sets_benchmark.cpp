@@ -31,14 +31,6 @@ using Bits = boost::dynamic_bitset<std::uint64_t>;
 static_assert(std::endian::native == std::endian::little,
               "the sets are copied into dynamic_bitset blocks byte for byte");
 
-struct Size {
-    const char* name;
-    std::size_t bytes;
-};
-
-// 268,435,456 bytes is one too many for cardOmnium and the texts.
-constexpr Size sizes[] = {{"1KiB", 1024}, {"1MiB", 1u << 20}, {"256MiB", 268435455}};
-
 Bits toBits(const TarrSet& set) {
     std::vector<std::uint64_t> blocks((set.size() + 7) / 8, 0);
     std::memcpy(blocks.data(), set.data(), set.size());

@@ -66,10 +66,10 @@ const TarrSet& setOf(std::size_t bytes, Pattern pattern) {
     return at->second;
 }
 
-struct Size {
-    const char* name;
-    std::size_t bytes;
-};
+/// Whether the member list of the set is timed: that of a dense set of 1 MiB is 25 MB long.
+bool withMembers(std::size_t bytes, Pattern pattern) {
+    return pattern != Pattern::dense || bytes < 4096;
+}
 
 /// The row name: text written for the set of bytes and pattern, into a text kept from repetition
 /// to repetition, as a caller reuses one: fresh pages for a long text cost more than writing it.
@@ -85,8 +85,7 @@ void registerText(const std::string& name, Text text, std::size_t bytes, Pattern
 }
 
 void registerBoth(const Build (&builds)[2]) {
-    const Size sizes[] = {{"1KiB", 1024}, {"1MiB", std::size_t{1} << 20}};
-    for (const Size& size : sizes) {
+    for (const Size& size : {sizes[0], sizes[1]}) { // 1 KiB and 1 MiB
         for (const Pattern pattern : patterns) {
             const std::string tail = std::string("/") + size.name + "/" + patternName(pattern);
             for (int b = 0; b < 2; ++b) {
@@ -99,8 +98,7 @@ void registerBoth(const Build (&builds)[2]) {
                                                  for (auto _ : state)
                                                      benchmark::DoNotOptimize(build.count(s));
                                              });
-                // The member list of a dense set of 1 MiB is 25 MB long, and not compared here.
-                if (pattern != Pattern::dense || bytes < 4096)
+                if (withMembers(bytes, pattern))
                     registerText("OmniumMembersText" + name, build.members, bytes, pattern);
                 registerText("OmniumToConstructor" + name, build.constructor, bytes, pattern);
             }
@@ -110,14 +108,15 @@ void registerBoth(const Build (&builds)[2]) {
 
 /// Both builds must write the same texts and counts, or their times compare different work.
 bool agree(const Build (&builds)[2]) {
-    for (const std::size_t bytes : {std::size_t{1024}, std::size_t{1} << 20})
+    for (const Size& size : {sizes[0], sizes[1]})
         for (const Pattern pattern : patterns) {
+            const std::size_t bytes = size.bytes;
             const TarrSet& s = setOf(bytes, pattern);
             std::u16string a, b;
             builds[0].constructor(s, a);
             builds[1].constructor(s, b);
             bool same = a == b && builds[0].count(s) == builds[1].count(s);
-            if (pattern != Pattern::dense || bytes < 4096) {
+            if (withMembers(bytes, pattern)) {
                 builds[0].members(s, a);
                 builds[1].members(s, b);
                 same = same && a == b;

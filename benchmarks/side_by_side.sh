@@ -53,7 +53,7 @@ cmake -S . -B "$work/program" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMNIUMS_BUIL
 cmake --build "$work/program" --target side_by_side
 
 # Each process places the builds' own working memory (the texts' scratch blocks) anew, which moves
-# a text's time by up to a tenth even between two builds of the same code; so several processes,
+# a row by up to 3 % between two builds of the same code in one process; so several processes,
 # each build loaded first in half of them. In each, 21 repetitions of each row in a random order
 # across rows and builds, each after a warm-up that puts its set back into the caches.
 processes=${SIDE_BY_SIDE_PROCESSES:-4}

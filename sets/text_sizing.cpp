@@ -283,6 +283,9 @@ std::uint64_t membersTextLengthMapping(const Kernels& k, const std::uint8_t* byt
 
 namespace {
 
+/// Whether b follows a at once.
+constexpr auto neighbours = [](std::uint32_t a, std::uint32_t b) { return b == a + 1; };
+
 /// The first of the ascending members [from, to) that the next member follows at once, or the
 /// last when none does: sixteen pairs tested at once.
 const std::uint32_t* firstNeighbours(const std::uint32_t* from, const std::uint32_t* to) {
@@ -303,8 +306,7 @@ const std::uint32_t* firstNeighbours(const std::uint32_t* from, const std::uint3
             break;
     }
 #endif
-    return std::adjacent_find(from, to,
-                              [](std::uint32_t a, std::uint32_t b) { return b == a + 1; });
+    return std::adjacent_find(from, to, neighbours);
 }
 
 /// The constructor text's items for ascending members, each run of consecutive members one item:
@@ -314,7 +316,6 @@ void measureMemberRuns(MemberList& members, RunList& runs, std::uint64_t& chars,
                        std::uint64_t& items) {
     const std::uint32_t* const m = members.data();
     const std::uint32_t* const end = m + members.size();
-    const auto neighbours = [](std::uint32_t a, std::uint32_t b) { return b == a + 1; };
     const std::uint32_t* pair = firstNeighbours(m, end);
     if (pair == end) {
         chars = numbersChars(m, end);
