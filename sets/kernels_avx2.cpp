@@ -319,6 +319,12 @@ struct Vectors {
         return texts::decodeBits<8>(out, base, bits); // about four in a sparse set
     }
 
+    static constexpr std::size_t rangeBatch = batch / 2;
+
+    static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes, unsigned digits) {
+        return texts::writeRangesByBatch<Vectors>(out, changes, digits);
+    }
+
     /// Stores each number's digits from its 128-bit half, then its separator.
     static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
                                 texts::Separators separators) {
@@ -375,27 +381,26 @@ const Kernels kernels = {
                      RunTally& tally) { words::tallyWords(bytes, from, to, tally); },
     .measureRuns =
         [](const std::uint8_t* bytes, std::size_t length, RunList& runs, std::uint64_t& chars,
-           std::uint64_t& items) {
+           std::uint64_t& items) OMNIUMS_FLATTEN {
             return texts::measureRuns<Vectors>(bytes, length, runs, chars, items);
         },
     .decodeLines =
         [](const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint32_t*& out,
-           const std::uint32_t* end, std::uint64_t& needed) {
+           const std::uint32_t* end, std::uint64_t& needed) OMNIUMS_FLATTEN {
             return texts::decodeLines<Vectors>(bytes, from, to, out, end, needed);
         },
     .writeMembers =
-        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {
-            return texts::writeMembers<Vectors>(bytes, length, map, out);
-        },
-    .writeMemberList =
-        [](const std::uint32_t* members, std::size_t count, char16_t* out) {
-            return texts::writeAscending<Vectors>(out, members, count, texts::listSeparator);
-        },
-    .writeRuns = [](const std::uint8_t* bytes, std::size_t length,
-                    char16_t* out) { return texts::writeRuns<Vectors>(bytes, length, out); },
-    .writeRunList =
-        [](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count,
-           char16_t* out) { return texts::writeItems<Vectors>(out, firsts, lasts, count); },
+        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out)
+            OMNIUMS_FLATTEN { return texts::writeMembers<Vectors>(bytes, length, map, out); },
+    .writeNumbers =
+        [](const std::uint32_t* numbers, std::size_t count, Separation separation, char16_t* out)
+            OMNIUMS_FLATTEN {
+                return texts::writeNumbers<Vectors>(numbers, count, separation, out);
+            },
+    .writeRuns = [](const std::uint8_t* bytes, std::size_t length, char16_t* out)
+                     OMNIUMS_FLATTEN { return texts::writeRuns<Vectors>(bytes, length, out); },
+    .writeRunList = [](const std::uint32_t* changes, std::size_t runs, char16_t* out)
+                        OMNIUMS_FLATTEN { return texts::writeItems<Vectors>(out, changes, runs); },
 };
 
 } // namespace Omniums::detail::avx2

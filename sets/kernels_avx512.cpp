@@ -273,6 +273,32 @@ constexpr LastDigits lastDigits = [] {
     return table;
 }();
 
+/// For writing a range "first..last," of digits-digit numbers (k = digits, 1 to 8) from their
+/// eight digits each, first in a 128-bit lane of one vector, last in the same lane of another: the
+/// word shuffle that takes lane 0's digits into place, the punctuation and where it goes, and the
+/// units of the item.
+struct RangeItems {
+    std::uint16_t shuffle[9][32];
+    std::uint16_t punctuation[9][32];
+    std::uint32_t punctuated[9];
+    std::uint32_t units[9];
+};
+
+constexpr RangeItems rangeItems = [] {
+    RangeItems table{};
+    for (unsigned k = 1; k <= 8; ++k) {
+        for (unsigned u = 0; u < k; ++u) {
+            table.shuffle[k][u] = static_cast<std::uint16_t>(8 - k + u);              // first
+            table.shuffle[k][k + 2 + u] = static_cast<std::uint16_t>(32 + 8 - k + u); // last
+        }
+        table.punctuation[k][k] = table.punctuation[k][k + 1] = u'.';
+        table.punctuation[k][2 * k + 2] = u',';
+        table.punctuated[k] = 3u << k | 1u << (2 * k + 2);
+        table.units[k] = (1u << (2 * k + 3)) - 1;
+    }
+    return table;
+}();
+
 struct Vectors {
     static constexpr std::size_t batch = 8;
 
@@ -326,6 +352,38 @@ struct Vectors {
             _mm512_storeu_si512(out, _mm512_maskz_compress_epi32(held, at));
             out += std::popcount(static_cast<unsigned>(held));
             at = _mm512_add_epi32(at, _mm512_set1_epi32(16));
+        }
+        return out;
+    }
+
+    static constexpr std::size_t rangeBatch = batch / 2;
+
+    /// Four items: the digits of their firsts and lasts found at once, each item then shuffled
+    /// together from them with its punctuation and stored whole.
+    static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes, unsigned digits) {
+        if (digits > 8) {
+            for (std::size_t k = 0; k < rangeBatch; ++k)
+                out = texts::writeItem(out, changes[2 * k], changes[2 * k + 1] - 1);
+            return out;
+        }
+        const __m256i numbers =
+            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes)),
+                             _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1)); // a last for each end
+        Vector firsts, lasts;
+        eightDigits(numbers, firsts, lasts);
+        const Vector shuffle =
+            load(reinterpret_cast<const std::uint8_t*>(rangeItems.shuffle[digits]));
+        const Vector punctuation =
+            load(reinterpret_cast<const std::uint8_t*>(rangeItems.punctuation[digits]));
+        const __mmask32 punctuated = rangeItems.punctuated[digits];
+        const __mmask32 units = rangeItems.units[digits];
+        for (unsigned k = 0; k < rangeBatch; ++k) {
+            const Vector lane =
+                _mm512_add_epi16(shuffle, _mm512_set1_epi16(static_cast<short>(8 * k)));
+            const Vector item = _mm512_mask_mov_epi16(
+                _mm512_permutex2var_epi16(firsts, lane, lasts), punctuated, punctuation);
+            _mm512_mask_storeu_epi16(out, units, item);
+            out += 2 * digits + 3;
         }
         return out;
     }
@@ -386,27 +444,26 @@ const Kernels kernels = {
                      RunTally& tally) { words::tallyWords(bytes, from, to, tally); },
     .measureRuns =
         [](const std::uint8_t* bytes, std::size_t length, RunList& runs, std::uint64_t& chars,
-           std::uint64_t& items) {
+           std::uint64_t& items) OMNIUMS_FLATTEN {
             return texts::measureRuns<Vectors>(bytes, length, runs, chars, items);
         },
     .decodeLines =
         [](const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint32_t*& out,
-           const std::uint32_t* end, std::uint64_t& needed) {
+           const std::uint32_t* end, std::uint64_t& needed) OMNIUMS_FLATTEN {
             return texts::decodeLines<Vectors>(bytes, from, to, out, end, needed);
         },
     .writeMembers =
-        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {
-            return texts::writeMembers<Vectors>(bytes, length, map, out);
-        },
-    .writeMemberList =
-        [](const std::uint32_t* members, std::size_t count, char16_t* out) {
-            return texts::writeAscending<Vectors>(out, members, count, texts::listSeparator);
-        },
-    .writeRuns = [](const std::uint8_t* bytes, std::size_t length,
-                    char16_t* out) { return texts::writeRuns<Vectors>(bytes, length, out); },
-    .writeRunList =
-        [](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count,
-           char16_t* out) { return texts::writeItems<Vectors>(out, firsts, lasts, count); },
+        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out)
+            OMNIUMS_FLATTEN { return texts::writeMembers<Vectors>(bytes, length, map, out); },
+    .writeNumbers =
+        [](const std::uint32_t* numbers, std::size_t count, Separation separation, char16_t* out)
+            OMNIUMS_FLATTEN {
+                return texts::writeNumbers<Vectors>(numbers, count, separation, out);
+            },
+    .writeRuns = [](const std::uint8_t* bytes, std::size_t length, char16_t* out)
+                     OMNIUMS_FLATTEN { return texts::writeRuns<Vectors>(bytes, length, out); },
+    .writeRunList = [](const std::uint32_t* changes, std::size_t runs, char16_t* out)
+                        OMNIUMS_FLATTEN { return texts::writeItems<Vectors>(out, changes, runs); },
 };
 
 } // namespace Omniums::detail::avx512

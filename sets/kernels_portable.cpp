@@ -40,18 +40,17 @@
             [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {      \
                 return texts::writeMembers<words::WordByWord>(bytes, length, map, out);            \
             },                                                                                     \
-        .writeMemberList =                                                                         \
-            [](const std::uint32_t* members, std::size_t count, char16_t* out) {                   \
-                return texts::writeAscending<words::WordByWord>(out, members, count,               \
-                                                                texts::listSeparator);             \
+        .writeNumbers =                                                                            \
+            [](const std::uint32_t* numbers, std::size_t count, Separation separation,             \
+               char16_t* out) {                                                                    \
+                return texts::writeNumbers<words::WordByWord>(numbers, count, separation, out);    \
             },                                                                                     \
         .writeRuns =                                                                               \
             [](const std::uint8_t* bytes, std::size_t length, char16_t* out) {                     \
                 return texts::writeRuns<words::WordByWord>(bytes, length, out);                    \
             },                                                                                     \
-        .writeRunList = [](const std::uint32_t* firsts, const std::uint32_t* lasts,                \
-                           std::size_t count, char16_t* out) {                                     \
-            return texts::writeItems<words::WordByWord>(out, firsts, lasts, count);                \
+        .writeRunList = [](const std::uint32_t* changes, std::size_t runs, char16_t* out) {        \
+            return texts::writeItems<words::WordByWord>(out, changes, runs);                       \
         },                                                                                         \
     }
 

@@ -16,7 +16,7 @@ namespace Omniums::detail {
 namespace {
 
 /// The calling thread's block of one kind, grown to count items where it is smaller, keeping its
-/// first kept items; null where it cannot be had (the block is then empty).
+/// first kept items; null where it cannot be had (the block then stays as it was).
 template <class T, int kind>
 T* scratch(std::size_t count, std::size_t kept = 0) {
     struct Block {
@@ -26,10 +26,11 @@ T* scratch(std::size_t count, std::size_t kept = 0) {
     thread_local Block block;
     if (block.count < count) {
         std::unique_ptr<T[]> grown(new (std::nothrow) T[count]);
-        if (grown != nullptr)
-            std::copy_n(block.items.get(), std::min(kept, block.count), grown.get());
+        if (grown == nullptr)
+            return nullptr;
+        std::copy_n(block.items.get(), std::min(kept, block.count), grown.get());
         block.items = std::move(grown);
-        block.count = block.items != nullptr ? count : 0;
+        block.count = count;
     }
     return block.items.get();
 }
@@ -131,9 +132,8 @@ std::uint8_t* mapScratch(std::size_t count) {
     return scratch<std::uint8_t, 0>(count);
 }
 
-std::uint32_t* runScratch(int kind, std::size_t count, std::size_t kept) {
-    return kind == 0 ? scratch<std::uint32_t, 1>(count, kept)
-                     : scratch<std::uint32_t, 2>(count, kept);
+std::uint32_t* runScratch(std::size_t count, std::size_t kept) {
+    return scratch<std::uint32_t, 1>(count, kept);
 }
 
 std::uint32_t* memberScratch(std::size_t count, std::size_t kept) {
@@ -219,26 +219,24 @@ std::uint64_t MemberMapSpace::countLines(const Kernels& k, const std::uint8_t* b
     return total;
 }
 
-bool RunList::grow(std::size_t wanted) {
-    const std::size_t room = std::min(limit_, std::max(wanted, 4 * capacity_));
-    const bool fits = wanted <= limit_ && mayGrowTo(room * 2 * sizeof(std::uint32_t));
-    const bool local = firsts_ == localFirsts_;
-    std::uint32_t* const firsts = fits ? runScratch(0, room, local ? 0 : count_) : nullptr;
-    std::uint32_t* const lasts =
-        firsts != nullptr ? runScratch(1, room, local ? 0 : count_) : nullptr;
-    if (lasts == nullptr) {
+std::uint32_t* RunList::reserve(std::size_t kept, std::size_t more) {
+    if (!kept_ || kept > 2 * limit_) {
+        giveUp();
+        return nullptr;
+    }
+    const std::size_t wanted = kept + more;
+    if (wanted <= capacity_)
+        return changes_;
+    const std::size_t room =
+        std::max(wanted, std::min(4 * std::max<std::size_t>(capacity_, 1024), 2 * limit_ + more));
+    changes_ = mayGrowTo(room * sizeof(std::uint32_t)) ? runScratch(room, kept) : nullptr;
+    if (changes_ == nullptr) {
         giveUp();
         capacity_ = 0;
-        return false;
+        return nullptr;
     }
-    if (local) {
-        std::copy_n(localFirsts_, count_, firsts);
-        std::copy_n(localLasts_, count_, lasts);
-    }
-    firsts_ = firsts;
-    lasts_ = lasts;
     capacity_ = room;
-    return true;
+    return changes_;
 }
 
 namespace {
@@ -323,11 +321,17 @@ void measureMemberRuns(MemberList& members, RunList& runs, std::uint64_t& chars,
         runs.keepSingles(members);
         return;
     }
+    // Room for every member a run of its own.
+    std::uint32_t* const kept = runs.reserve(0, 2 * members.size());
+    std::uint32_t* out = kept;
     // Stretches of single members, each up to a run of two or more.
     std::uint64_t total = 0;
     std::uint64_t met = 0;
     for (const std::uint32_t* single = m; single != end;) {
-        runs.append(single, single, static_cast<std::size_t>(pair - single));
+        for (const std::uint32_t* at = single; out != nullptr && at != pair; ++at, out += 2) {
+            out[0] = *at;
+            out[1] = *at + 1;
+        }
         total += numbersChars(single, pair);
         met += static_cast<std::uint64_t>(pair - single);
         if (pair == end)
@@ -335,12 +339,18 @@ void measureMemberRuns(MemberList& members, RunList& runs, std::uint64_t& chars,
         const std::uint32_t* last = pair + 1;
         while (last + 1 != end && neighbours(*last, last[1]))
             ++last;
-        runs.append(pair, last, 1);
+        if (out != nullptr) {
+            out[0] = *pair;
+            out[1] = *last + 1;
+            out += 2;
+        }
         total += decimalDigits(*pair) + 3 + decimalDigits(*last); // first..last,
         ++met;
         single = last + 1;
         pair = firstNeighbours(single, end);
     }
+    if (kept != nullptr)
+        runs.keep(static_cast<std::size_t>(met));
     chars = total;
     items = met;
 }

@@ -18,7 +18,7 @@ namespace Omniums::detail {
 /// call at the largest size asked for: fresh pages cost the kernel a fault each, which for a set
 /// of few runs costs more than the rest of the writing. Null where it cannot be had.
 std::uint8_t* mapScratch(std::size_t count);
-std::uint32_t* runScratch(int kind, std::size_t count, std::size_t kept);
+std::uint32_t* runScratch(std::size_t count, std::size_t kept);
 std::uint32_t* memberScratch(std::size_t count, std::size_t kept);
 
 /// The members that the member list's sizing pass meets, kept while they are few beside the set
@@ -93,29 +93,41 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t mapBits(const std::uint8_t* bits, std::size_
 
 /// The runs that the constructor text's sizing pass meets, kept while they are few beside the set
 /// (one for each 512 numbers at most; 8 bytes each, a small part of their text), so that the
-/// writing walk need not read the set again. Their first members in firsts(), their last in
-/// lasts(), ascending.
+/// writing walk need not read the set again. Kept as the numbers where membership changes: each
+/// run's first member, then the number after its last, ascending; or, where no two members of a
+/// sparse set are neighbours, as the kept members themselves, each a run of one.
 class RunList {
 public:
-    explicit RunList(std::size_t length)
-        : limit_(std::max<std::size_t>(length / 64, std::size(localFirsts_))) {}
+    explicit RunList(std::size_t length) : limit_(std::max<std::size_t>(length / 64, 128)) {}
     RunList(const RunList&) = delete;
     RunList& operator=(const RunList&) = delete;
 
     /// Whether every run met so far is kept.
     bool kept() const { return kept_; }
     std::size_t size() const { return count_; }
-    const std::uint32_t* firsts() const { return firsts_; }
-    const std::uint32_t* lasts() const { return lasts_; }
+    /// Whether the runs are members() rather than changes().
+    bool singles() const { return singles_; }
+    /// 2 size() numbers: each run's first, then the number after its last.
+    const std::uint32_t* changes() const { return changes_; }
+    /// size() members, each a run of one.
+    const std::uint32_t* members() const { return changes_; }
 
-    /// Keeps count more runs, while the runs fit.
-    OMNIUMS_ALWAYS_INLINE void append(const std::uint32_t* firsts, const std::uint32_t* lasts,
-                                      std::size_t count) {
-        if (!kept_ || (count_ + count > capacity_ && !grow(count_ + count)))
-            return;
-        std::memcpy(firsts_ + count_, firsts, count * sizeof *firsts);
-        std::memcpy(lasts_ + count_, lasts, count * sizeof *lasts);
-        count_ += count;
+    std::uint32_t first(std::size_t run) const { return changes_[singles_ ? run : 2 * run]; }
+    std::uint32_t last(std::size_t run) const {
+        return singles_ ? changes_[run] : changes_[2 * run + 1] - 1;
+    }
+
+    /// Room for more changes after the first kept ones of storage(): the storage, grown where it
+    /// must be (the kept ones moved with it), or null where the runs may not be so many or the
+    /// memory cannot be had; the runs are then given up.
+    std::uint32_t* reserve(std::size_t kept, std::size_t more);
+    /// The first 2 runs numbers of the storage are the kept runs' changes; more runs than the list
+    /// may hold are given up.
+    void keep(std::size_t runs) {
+        if (runs > limit_)
+            giveUp();
+        else
+            count_ = runs;
     }
 
     /// Keeps no runs from now on.
@@ -125,25 +137,21 @@ public:
     }
 
     /// Keeps the members of list in place of the runs, as runs of one member each: the list's own
-    /// memory, not a copy, so the list must outlive this. Nothing can be appended after it.
+    /// memory, not a copy, so the list must outlive this. Nothing can be reserved after it.
     void keepSingles(MemberList& list) {
-        firsts_ = lasts_ = list.data();
-        count_ = capacity_ = limit_ = list.size();
+        changes_ = list.data();
+        count_ = list.size();
         kept_ = list.kept();
+        singles_ = true;
     }
 
 private:
-    /// Room for wanted runs, if the list may hold them; otherwise the runs are given up.
-    bool grow(std::size_t wanted);
-
-    std::uint32_t localFirsts_[128];
-    std::uint32_t localLasts_[128];
-    std::uint32_t* firsts_ = localFirsts_;
-    std::uint32_t* lasts_ = localLasts_;
-    std::size_t capacity_ = std::size(localFirsts_);
+    std::uint32_t* changes_ = nullptr;
+    std::size_t capacity_ = 0; // numbers
     std::size_t count_ = 0;
-    std::size_t limit_;
+    std::size_t limit_; // runs
     bool kept_ = true;
+    bool singles_ = false;
 };
 
 /// The member list's exact length. With keep (a list not given up), the members are kept there

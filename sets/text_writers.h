@@ -19,6 +19,11 @@
 //       // Appends base + k for every bit k of bits, ascending; up to 16 past the end may be
 //       // written.
 //       static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits);
+//       static constexpr std::size_t rangeBatch;  // runs writeRanges writes at once
+//       // Writes rangeBatch items "first..last," of runs given by their changes (each run's
+//       // first, then the number after its last), every first and last of digits digits.
+//       static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes,
+//                                    unsigned digits);
 //   };
 #pragma once
 
@@ -80,6 +85,14 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeAscending(char16_t* out, const std::uint32_
     return out;
 }
 
+/// Kernels::writeNumbers.
+template <class Way>
+OMNIUMS_ALWAYS_INLINE char16_t* writeNumbers(const std::uint32_t* numbers, std::size_t count,
+                                             Separation separation, char16_t* out) {
+    return writeAscending<Way>(out, numbers, count,
+                               separation == Separation::list ? listSeparator : itemSeparator);
+}
+
 /// Writes the members of count ascending numbers, batched, keeping the last numbers that do not
 /// fill a batch for the next call: returns how many were kept (moved to the front).
 template <class Way>
@@ -93,6 +106,12 @@ OMNIUMS_ALWAYS_INLINE std::size_t writeFullBatches(char16_t*& out, std::uint32_t
 
 // ---- The words to walk ---------------------------------------------------------------------
 
+/// The place of the lowest bit of bits, or 63 where it has none: a bit scan without the check for
+/// an empty word, for decoders that write past what they keep.
+OMNIUMS_ALWAYS_INLINE std::uint32_t lowestOrLast(std::uint64_t bits) {
+    return static_cast<std::uint32_t>(std::countr_zero(bits | std::uint64_t{1} << 63));
+}
+
 /// Appends base + k for every bit k of bits at out; returns the end. The first few are written
 /// whatever the word holds, so that a word of fewer costs no branch; up to few - 1 past the end.
 template <unsigned few>
@@ -100,11 +119,11 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeBits(std::uint32_t* out, std::uint32_
                                                 std::uint64_t bits) {
     const auto count = static_cast<unsigned>(std::popcount(bits));
     for (unsigned k = 0; k < few; ++k) {
-        out[k] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        out[k] = base + lowestOrLast(bits);
         bits &= bits - 1;
         hideValue(bits);
     }
-    if (count <= few)
+    if (count <= few) [[likely]]
         return out + count;
     out += few;
     for (; bits != 0; bits &= bits - 1)
@@ -278,65 +297,99 @@ OMNIUMS_ALWAYS_INLINE std::size_t decodeLines(const std::uint8_t* bytes, std::si
 
 // ---- Runs ------------------------------------------------------------------------------------
 
-/// Runs handed over at once by forEachRunChunk.
-inline constexpr std::size_t runsAtOnce = 64;
+/// Room for the changes of 64 words (64 each at most) and the few that decodeBits writes past the
+/// last.
+inline constexpr std::size_t changesOfABatch = 64 * 64 + 4;
 
-/// Room for the changes of 64 words (64 each at most), those kept from before (two for each run
-/// not yet handed over, and an open first), and the few that decodeBits writes past the last.
-inline constexpr std::size_t changeRoom = 64 * 64 + 2 * runsAtOnce + 1 + 4;
+/// Appends the changes of word index of the set, whole, with a whole word before it: its bits that
+/// differ from the bit below (for bit 0, the last bit of the word before). Where the words hold one
+/// change each (alone), a word's second change costs no steps.
+template <bool alone>
+OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeChangesOf(std::uint32_t* out, const std::uint8_t* bytes,
+                                                     std::uint32_t index) {
+    const std::uint64_t word = wholeWord(bytes, index);
+    const std::uint64_t changes = word ^ (word * 2 + (wholeWord(bytes, index - 1) >> 63));
+    return alone ? decodeBits<1>(out, index * 64, changes)
+                 : decodeBits<2>(out, index * 64, changes);
+}
 
-/// Calls use(firsts, lasts, count) for the runs of the set, ascending, up to runsAtOnce at a time,
-/// until use returns false; returns whether every run was met. The walk decodes where membership
-/// changes: at each run's first, and just past its last, in turn. A word's changes are its bits
-/// that differ from the bit below (for bit 0, the last bit of the word before), so that a word
-/// costs one decode and no state. The words where runs start or end are found as the walk reaches
-/// them, so that they are read while they are in the cache.
-template <class Way, class Use>
-OMNIUMS_ALWAYS_INLINE bool forEachRunChunk(const std::uint8_t* bytes, std::size_t length,
-                                           Use&& use) {
-    std::uint32_t changes[changeRoom];
-    std::uint32_t* end = changes;
-    bool goOn = true;
-    // Hands over the runs whose lasts are known, while use wants them; a first without its last
-    // stays. Returns whether every one was handed over.
-    const auto handOver = [&] {
-        const auto runs = static_cast<std::size_t>(end - changes) / 2;
-        std::uint32_t firsts[runsAtOnce];
-        std::uint32_t lasts[runsAtOnce];
-        std::size_t r = 0;
-        for (; r < runs && goOn; r += runsAtOnce) {
-            const std::size_t count = runs - r < runsAtOnce ? runs - r : runsAtOnce;
-            for (std::size_t k = 0; k < count; ++k) {
-                firsts[k] = changes[2 * (r + k)];
-                lasts[k] = changes[2 * (r + k) + 1] - 1;
-            }
-            goOn = use(firsts, lasts, count);
+/// Decodes, ascending, the numbers where the set's membership changes into out: each run's first,
+/// then the number just past its last (where the last run goes on to the end of the set's last
+/// word, its end is not among them). A word's changes cost one decode and no state. The words
+/// where runs start or end are found eight lines at a time as the walk reaches them, so that they
+/// are read while they are in the cache, and visited 64 at a time, so that the loop over them ends
+/// mispredicted seldom. After each 64 at most, next(end) takes the changes so far and returns
+/// where the next go, with room for changesOfABatch, or null to end the walk. Returns the end of
+/// the changes, or null where next ended the walk.
+///
+/// Where the words of a batch held one change each, as in a set of long runs and gaps, the next
+/// batch decodes each word's first change without the second's steps.
+template <class Way, class Next>
+OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeChanges(const std::uint8_t* bytes, std::size_t length,
+                                                   std::uint32_t* out, Next&& next) {
+    const std::size_t wholeLines = length / 64;
+    const std::size_t words = (length + 7) / 8;
+    std::uint32_t indices[indicesAtOnce + 64 + 4];
+    std::uint32_t* end = indices;
+    bool alone = false;
+    const auto visitIndices = [&]() OMNIUMS_INLINE_LAMBDA {
+        for (const std::uint32_t* at = indices; at != end;) {
+            const std::uint32_t* const stop = end - at > 64 ? at + 64 : end;
+            std::uint32_t* const from = out;
+            const auto visited = static_cast<std::size_t>(stop - at);
+            if (alone)
+                for (; at != stop; ++at)
+                    out = decodeChangesOf<true>(out, bytes, *at);
+            else
+                for (; at != stop; ++at)
+                    out = decodeChangesOf<false>(out, bytes, *at);
+            alone = static_cast<std::size_t>(out - from) <= visited + visited / 8;
+            if ((out = next(out)) == nullptr)
+                return false;
         }
-        const bool open = changes + 2 * runs != end;
-        if (open)
-            changes[0] = changes[2 * runs];
-        end = changes + (open ? 1 : 0);
-        return r >= runs;
+        end = indices;
+        return true;
     };
-    forEachMarkedWord(
-        bytes, length,
-        [bytes](std::size_t from, std::size_t count) { return Way::runEdges(bytes, from, count); },
-        [&](std::uint32_t index, std::uint64_t word) {
-            // Only the set's last word may be partial: the one before is whole.
-            const std::uint64_t before = index == 0 ? 0 : wholeWord(bytes, index - 1);
-            end = decodeBits<2>(end, index * 64, word ^ (word << 1 | before >> 63));
-        },
-        [&] {
-            if (end - changes >= std::ptrdiff_t{2 * runsAtOnce})
-                handOver();
-            return goOn;
-        });
-    if (!goOn)
-        return false;
-    // A run still open goes on to the end of the set's last word.
-    if ((end - changes) % 2 != 0)
+    for (std::size_t line = 0; line < wholeLines; line += 8) {
+        const std::size_t count = wholeLines - line < 8 ? wholeLines - line : 8;
+        std::uint64_t marked = Way::runEdges(bytes, line, count);
+        if (line == 0 && (marked & 1) != 0) { // the set's first word, with none before it
+            const std::uint64_t first = wholeWord(bytes, 0);
+            out = decodeBits<2>(out, 0, first ^ first * 2);
+            marked &= marked - 1;
+        }
+        end = decodeBits<4>(end, static_cast<std::uint32_t>(line * 8), marked);
+        if (end - indices >= std::ptrdiff_t{indicesAtOnce} && !visitIndices())
+            return nullptr;
+    }
+    if (!visitIndices())
+        return nullptr;
+    // The words after the whole lines, the last perhaps partial.
+    for (std::size_t w = wholeLines * 8; w < words; ++w) {
+        const std::uint64_t word = memberWord(bytes, length, w);
+        const std::uint64_t before = w == 0 ? 0 : wholeWord(bytes, w - 1);
+        out = decodeBits<2>(out, static_cast<std::uint32_t>(w * 64),
+                            word ^ (word * 2 + (before >> 63)));
+    }
+    return out;
+}
+
+/// Ends the changes of a whole walk at end: a run still open goes on to the end of the set's last
+/// word.
+OMNIUMS_ALWAYS_INLINE std::uint32_t* closeChanges(std::uint32_t* begin, std::uint32_t* end,
+                                                  std::size_t length) {
+    if ((end - begin) % 2 != 0)
         *end++ = static_cast<std::uint32_t>((length + 7) / 8 * 64);
-    return handOver();
+    return end;
+}
+
+/// Moves the first of a run still open among the changes [begin, end) to begin; returns the end of
+/// what is left.
+OMNIUMS_ALWAYS_INLINE std::uint32_t* keepOpenRun(std::uint32_t* begin, std::uint32_t* end) {
+    if ((end - begin) % 2 == 0)
+        return begin;
+    *begin = end[-1];
+    return begin + 1;
 }
 
 /// Writes one item of the constructor text and the comma after it.
@@ -350,65 +403,75 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeItem(char16_t* out, std::uint32_t first, st
     return out;
 }
 
-/// How many of the batch of items at firsts and lasts are single members, counted without a branch
-/// for each.
-template <class Way>
-OMNIUMS_ALWAYS_INLINE unsigned singlesOf(const std::uint32_t* firsts, const std::uint32_t* lasts) {
+/// How many of count runs given by their changes are single members, counted without a branch for
+/// each.
+template <std::size_t count>
+OMNIUMS_ALWAYS_INLINE unsigned singlesOf(const std::uint32_t* changes) {
     unsigned singles = 0;
-    for (std::size_t k = 0; k < Way::batch; ++k)
-        singles += static_cast<unsigned>(firsts[k] == lasts[k]);
+    for (std::size_t k = 0; k < count; ++k)
+        singles += isSingle(changes + 2 * k) ? 1u : 0u;
     return singles;
 }
 
-/// Writes count items: the single members up to the first batch with a range as a list of
-/// numbers, a batch of ranges of one band by Way::writeBatch, the rest one by one.
+/// Way::writeRanges for ways that write ranges through Way::writeBatch: each first followed by
+/// "..", each last by ",".
 template <class Way>
-OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* firsts,
-                                           const std::uint32_t* lasts, std::size_t count) {
+OMNIUMS_ALWAYS_INLINE char16_t* writeRangesByBatch(char16_t* out, const std::uint32_t* changes,
+                                                   unsigned digits) {
+    static_assert(Way::batch % 2 == 0);
+    std::uint32_t numbers[Way::batch];
+    for (std::size_t k = 0; k < Way::batch; ++k)
+        numbers[k] = changes[k] - static_cast<std::uint32_t>(k % 2); // a last for each end
+    return Way::writeBatch(out, numbers, digits, {rangeMark, itemSeparator});
+}
+
+/// Writes the items of runs given by their changes: batches of ranges of one band by
+/// Way::writeRanges, stretches of single members as a list of numbers, the rest one by one.
+template <class Way>
+OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* changes,
+                                           std::size_t runs) {
+    constexpr std::size_t batch = Way::rangeBatch;
     std::size_t i = 0;
-    while (i < count) {
-        const unsigned singles =
-            count - i >= Way::batch ? singlesOf<Way>(firsts + i, lasts + i) : Way::batch + 1;
-        if (singles == Way::batch) {
-            std::size_t end = i + Way::batch;
-            while (count - end >= Way::batch &&
-                   singlesOf<Way>(firsts + end, lasts + end) == Way::batch)
-                end += Way::batch;
-            out = writeAscending<Way>(out, firsts + i, end - i, itemSeparator);
-            i = end;
+    while (i < runs) {
+        const std::uint32_t* const at = changes + 2 * i;
+        const unsigned singles = runs - i >= batch ? singlesOf<batch>(at) : batch + 1;
+        if (singles == 0 && at[2 * batch - 1] <= bandEnd(decimalDigits(at[0]))) {
+            out = Way::writeRanges(out, at, decimalDigits(at[0]));
+            i += batch;
             continue;
         }
-        if (Way::batch % 2 == 0 && singles == 0 &&
-            lasts[i + Way::batch - 1] < bandEnd(decimalDigits(firsts[i]))) {
-            // Ranges: their numbers in turn, first and last, of one band; each half of them a
-            // batch starting with a first.
-            const unsigned digits = decimalDigits(firsts[i]);
-            std::uint32_t numbers[2 * Way::batch];
-            for (std::size_t k = 0; k < Way::batch; ++k) {
-                numbers[2 * k] = firsts[i + k];
-                numbers[2 * k + 1] = lasts[i + k];
-            }
-            for (std::size_t half = 0; half < 2; ++half)
-                out = Way::writeBatch(out, numbers + half * Way::batch, digits,
-                                      {rangeMark, itemSeparator});
-            i += Way::batch;
+        if (singles == batch) {
+            // Their firsts gathered, a few batches at a time, and written as a list.
+            constexpr std::size_t most = (64 + batch - 1) / batch * batch;
+            std::uint32_t firsts[most];
+            std::size_t count = 0;
+            do {
+                for (std::size_t k = 0; k < batch; ++k)
+                    firsts[count + k] = changes[2 * (i + k)];
+                count += batch;
+                i += batch;
+            } while (count < most && runs - i >= batch &&
+                     singlesOf<batch>(changes + 2 * i) == batch);
+            out = writeAscending<Way>(out, firsts, count, itemSeparator);
             continue;
         }
-        out = writeItem(out, firsts[i], lasts[i]);
+        out = writeItem(out, at[0], at[1] - 1);
         ++i;
     }
     return out;
 }
 
+/// Writes the items of every run of the set, found by a walk over it.
 template <class Way>
 OMNIUMS_ALWAYS_INLINE char16_t* writeRuns(const std::uint8_t* bytes, std::size_t length,
                                           char16_t* out) {
-    forEachRunChunk<Way>(
-        bytes, length,
-        [&out](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count) {
-            out = writeItems<Way>(out, firsts, lasts, count);
-            return true;
-        });
+    std::uint32_t changes[changesOfABatch + 1]; // a batch, after the first of a run still open
+    const auto writeRunsOf = [&](std::uint32_t* end) OMNIUMS_INLINE_LAMBDA {
+        out = writeItems<Way>(out, changes, static_cast<std::size_t>(end - changes) / 2);
+        return keepOpenRun(changes, end);
+    };
+    writeRunsOf(
+        closeChanges(changes, decodeChanges<Way>(bytes, length, changes, writeRunsOf), length));
     return out;
 }
 
@@ -416,20 +479,52 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeRuns(const std::uint8_t* bytes, std::size_t
 inline constexpr std::uint64_t runsBeforeGivingUp = 4096;
 inline constexpr std::uint64_t numbersForEachRun = 32;
 
+/// Kernels::measureRuns. The changes are decoded straight into the run list while it keeps them,
+/// and their characters counted once at the end; else into a buffer of a batch, counted batch by
+/// batch.
 template <class Way>
 OMNIUMS_ALWAYS_INLINE bool measureRuns(const std::uint8_t* bytes, std::size_t length, RunList& runs,
                                        std::uint64_t& chars, std::uint64_t& items) {
     chars = 0;
     items = 0;
-    return forEachRunChunk<Way>(
-        bytes, length,
-        [&](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count) {
-            chars += itemsChars(firsts, lasts, count);
-            items += count;
-            runs.append(firsts, lasts, count);
-            return items < runsBeforeGivingUp || count == 0 ||
-                   items * numbersForEachRun < lasts[count - 1];
+    std::uint32_t local[changesOfABatch + 1]; // a batch, after the first of a run still open
+    std::uint32_t* kept = runs.reserve(0, changesOfABatch);
+    std::uint32_t* begin = kept != nullptr ? kept : local;
+    // Counts the runs whose ends are known among the changes from begin; returns where the rest
+    // begin in local.
+    const auto count = [&](std::uint32_t* end) OMNIUMS_INLINE_LAMBDA {
+        const auto complete = static_cast<std::size_t>(end - begin) / 2;
+        chars += changesChars(begin, complete);
+        items += complete;
+        std::uint32_t* const rest = keepOpenRun(begin, end);
+        if (begin == local)
+            return rest;
+        if (rest != begin)
+            local[0] = *begin;
+        begin = local;
+        return local + (rest - kept);
+    };
+    std::uint32_t* const walked = decodeChanges<Way>(
+        bytes, length, begin, [&](std::uint32_t* end) OMNIUMS_INLINE_LAMBDA -> std::uint32_t* {
+            const auto met = items + static_cast<std::uint64_t>(end - begin) / 2;
+            if (end != begin && met >= runsBeforeGivingUp && met * numbersForEachRun >= end[-1])
+                return nullptr; // so many that counting them per word costs less
+            if (begin == kept) {
+                const auto changes = static_cast<std::size_t>(end - kept);
+                if (std::uint32_t* const grown = runs.reserve(changes, changesOfABatch)) {
+                    begin = kept = grown;
+                    return grown + changes;
+                }
+            }
+            return count(end);
         });
+    if (walked == nullptr)
+        return false;
+    std::uint32_t* const last = closeChanges(begin, walked, length);
+    if (begin == kept)
+        runs.keep(static_cast<std::size_t>(last - kept) / 2);
+    count(last);
+    return true;
 }
 
 } // namespace Omniums::detail::texts

@@ -88,7 +88,7 @@ void OmniumMembersText(const TarrSet& S, std::u16string& text) {
     text.resize(room); // the old units are overwritten, not cleared first
     char16_t* const end =
         members.kept()
-            ? k.writeMemberList(members.data(), members.size(), text.data())
+            ? k.writeNumbers(members.data(), members.size(), detail::Separation::list, text.data())
             : k.writeMembers(S.data(), S.size(),
                              walkByMap(length, S.size()) ? map.view() : detail::MemberMap{},
                              text.data());
@@ -126,19 +126,21 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
         for (std::size_t r = 0; r < runs.size(); ++r) {
             if (r != 0)
                 *out++ = u',';
-            out = detail::writeDecimal(out, runs.firsts()[r]);
-            if (runs.lasts()[r] != runs.firsts()[r]) {
+            out = detail::writeDecimal(out, runs.first(r));
+            if (runs.last(r) != runs.first(r)) {
                 *out++ = u'.';
                 *out++ = u'.';
-                out = detail::writeDecimal(out, runs.lasts()[r]);
+                out = detail::writeDecimal(out, runs.last(r));
             }
         }
         *out++ = u']';
     } else {
-        if (runs.kept())
-            out = k.writeRunList(runs.firsts(), runs.lasts(), runs.size(), out);
-        else
+        if (!runs.kept())
             out = k.writeRuns(S.data(), S.size(), out);
+        else if (runs.singles())
+            out = k.writeNumbers(runs.members(), runs.size(), detail::Separation::items, out);
+        else
+            out = k.writeRunList(runs.changes(), runs.size(), out);
         if (out[-1] == u',')
             out[-1] = u']'; // in place of the comma after the last item
         else

@@ -198,6 +198,13 @@ struct WordByWord {
                                                         std::uint64_t bits) {
         return texts::decodeBits<8>(out, base, bits); // about four in a sparse set
     }
+
+    static constexpr std::size_t rangeBatch = 1;
+
+    OMNIUMS_ALWAYS_INLINE static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes,
+                                                       unsigned) {
+        return texts::writeItem(out, changes[0], changes[1] - 1);
+    }
 };
 
 } // namespace Omniums::detail::words
