@@ -89,6 +89,10 @@ struct Kernels {
     /// The same for runs already found, given by their changes: each run's first, then the number
     /// after its last, ascending.
     char16_t* (*writeRunList)(const std::uint32_t* changes, std::size_t runs, char16_t* out);
+    /// The same for count ascending members, each a run of one but for the runs runs of two or
+    /// more among them, each given by the places of its first and last member.
+    char16_t* (*writeMemberRuns)(const std::uint32_t* members, std::size_t count,
+                                 const std::uint32_t* among, std::size_t runs, char16_t* out);
 };
 
 // Each path's table, in a namespace of the path's own: everything compiled for a path's

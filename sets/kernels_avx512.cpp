@@ -464,6 +464,11 @@ const Kernels kernels = {
                      OMNIUMS_FLATTEN { return texts::writeRuns<Vectors>(bytes, length, out); },
     .writeRunList = [](const std::uint32_t* changes, std::size_t runs, char16_t* out)
                         OMNIUMS_FLATTEN { return texts::writeItems<Vectors>(out, changes, runs); },
+    .writeMemberRuns =
+        [](const std::uint32_t* members, std::size_t count, const std::uint32_t* among,
+           std::size_t runs, char16_t* out) OMNIUMS_FLATTEN {
+            return texts::writeMemberRuns<Vectors>(members, count, among, runs, out);
+        },
 };
 
 } // namespace Omniums::detail::avx512

@@ -49,8 +49,13 @@
             [](const std::uint8_t* bytes, std::size_t length, char16_t* out) {                     \
                 return texts::writeRuns<words::WordByWord>(bytes, length, out);                    \
             },                                                                                     \
-        .writeRunList = [](const std::uint32_t* changes, std::size_t runs, char16_t* out) {        \
-            return texts::writeItems<words::WordByWord>(out, changes, runs);                       \
+        .writeRunList =                                                                            \
+            [](const std::uint32_t* changes, std::size_t runs, char16_t* out) {                    \
+                return texts::writeItems<words::WordByWord>(out, changes, runs);                   \
+            },                                                                                     \
+        .writeMemberRuns = [](const std::uint32_t* members, std::size_t count,                     \
+                              const std::uint32_t* among, std::size_t runs, char16_t* out) {       \
+            return texts::writeMemberRuns<words::WordByWord>(members, count, among, runs, out);    \
         },                                                                                         \
     }
 

@@ -19,6 +19,7 @@ namespace Omniums::detail {
 /// of few runs costs more than the rest of the writing. Null where it cannot be had.
 std::uint8_t* mapScratch(std::size_t count);
 std::uint32_t* runScratch(std::size_t count, std::size_t kept);
+std::uint32_t* amongScratch(std::size_t count, std::size_t kept);
 std::uint32_t* memberScratch(std::size_t count, std::size_t kept);
 
 /// The members that the member list's sizing pass meets, kept while they are few beside the set
@@ -94,8 +95,8 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t mapBits(const std::uint8_t* bits, std::size_
 /// The runs that the constructor text's sizing pass meets, kept while they are few beside the set
 /// (one for each 512 numbers at most; 8 bytes each, a small part of their text), so that the
 /// writing walk need not read the set again. Kept as the numbers where membership changes: each
-/// run's first member, then the number after its last, ascending; or, where no two members of a
-/// sparse set are neighbours, as the kept members themselves, each a run of one.
+/// run's first member, then the number after its last, ascending; or, for a sparse set whose
+/// members were kept, as those members, with the few runs of two or more among them.
 class RunList {
 public:
     explicit RunList(std::size_t length) : limit_(std::max<std::size_t>(length / 64, 128)) {}
@@ -105,16 +106,36 @@ public:
     /// Whether every run met so far is kept.
     bool kept() const { return kept_; }
     std::size_t size() const { return count_; }
-    /// Whether the runs are members() rather than changes().
-    bool singles() const { return singles_; }
+
+    /// Whether the runs are kept as members() rather than as changes().
+    bool onMembers() const { return members_ != nullptr; }
     /// 2 size() numbers: each run's first, then the number after its last.
     const std::uint32_t* changes() const { return changes_; }
-    /// size() members, each a run of one.
-    const std::uint32_t* members() const { return changes_; }
+    /// The kept members; among them, the runs of two or more, each as the places of its first and
+    /// last member, ascending.
+    const std::uint32_t* members() const { return members_; }
+    std::size_t memberCount() const { return memberCount_; }
+    const std::uint32_t* among() const { return among_; }
+    std::size_t amongCount() const { return amongCount_; }
 
-    std::uint32_t first(std::size_t run) const { return changes_[singles_ ? run : 2 * run]; }
-    std::uint32_t last(std::size_t run) const {
-        return singles_ ? changes_[run] : changes_[2 * run + 1] - 1;
+    /// Calls visit(first, last) for each run, ascending.
+    template <class Visit>
+    void forEach(Visit&& visit) const {
+        if (!onMembers()) {
+            for (std::size_t r = 0; r < count_; ++r)
+                visit(changes_[2 * r], changes_[2 * r + 1] - 1);
+            return;
+        }
+        std::size_t i = 0;
+        for (std::size_t r = 0; r <= amongCount_; ++r) {
+            const std::size_t first = r < amongCount_ ? among_[2 * r] : memberCount_;
+            for (; i < first; ++i)
+                visit(members_[i], members_[i]);
+            if (r < amongCount_) {
+                visit(members_[first], members_[among_[2 * r + 1]]);
+                i = among_[2 * r + 1] + 1;
+            }
+        }
     }
 
     /// Room for more changes after the first kept ones of storage(): the storage, grown where it
@@ -134,15 +155,20 @@ public:
     void giveUp() {
         kept_ = false;
         count_ = 0;
+        members_ = nullptr;
     }
 
-    /// Keeps the members of list in place of the runs, as runs of one member each: the list's own
-    /// memory, not a copy, so the list must outlive this. Nothing can be reserved after it.
-    void keepSingles(MemberList& list) {
-        changes_ = list.data();
-        count_ = list.size();
-        kept_ = list.kept();
-        singles_ = true;
+    /// Keeps the runs as the members of list, with count runs of two or more among them: the
+    /// list's own memory and among's, not copies, so both must outlive this. Nothing can be
+    /// reserved after it.
+    void keepMembers(MemberList& list, const std::uint32_t* among, std::size_t count) {
+        members_ = list.data();
+        memberCount_ = list.size();
+        among_ = among;
+        amongCount_ = count;
+        count_ = memberCount_;
+        for (std::size_t r = 0; r < count; ++r)
+            count_ -= among[2 * r + 1] - among[2 * r];
     }
 
 private:
@@ -150,8 +176,11 @@ private:
     std::size_t capacity_ = 0; // numbers
     std::size_t count_ = 0;
     std::size_t limit_; // runs
+    const std::uint32_t* members_ = nullptr;
+    std::size_t memberCount_ = 0;
+    const std::uint32_t* among_ = nullptr;
+    std::size_t amongCount_ = 0;
     bool kept_ = true;
-    bool singles_ = false;
 };
 
 /// The member list's exact length. With keep (a list not given up), the members are kept there

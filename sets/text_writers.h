@@ -89,8 +89,10 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeAscending(char16_t* out, const std::uint32_
 template <class Way>
 OMNIUMS_ALWAYS_INLINE char16_t* writeNumbers(const std::uint32_t* numbers, std::size_t count,
                                              Separation separation, char16_t* out) {
-    return writeAscending<Way>(out, numbers, count,
-                               separation == Separation::list ? listSeparator : itemSeparator);
+    // Each separation a constant of its own writer.
+    if (separation == Separation::list)
+        return writeAscending<Way>(out, numbers, count, listSeparator);
+    return writeAscending<Way>(out, numbers, count, itemSeparator);
 }
 
 /// Writes the members of count ascending numbers, batched, keeping the last numbers that do not
@@ -459,6 +461,21 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* c
         ++i;
     }
     return out;
+}
+
+/// Kernels::writeMemberRuns: the members up to each run among them as a list of numbers.
+template <class Way>
+OMNIUMS_ALWAYS_INLINE char16_t* writeMemberRuns(const std::uint32_t* members, std::size_t count,
+                                                const std::uint32_t* among, std::size_t runs,
+                                                char16_t* out) {
+    std::size_t i = 0;
+    for (std::size_t r = 0; r < runs; ++r) {
+        const std::size_t first = among[2 * r];
+        out = writeAscending<Way>(out, members + i, first - i, itemSeparator);
+        i = among[2 * r + 1];
+        out = writeItem(out, members[first], members[i++]);
+    }
+    return writeAscending<Way>(out, members + i, count - i, itemSeparator);
 }
 
 /// Writes the items of every run of the set, found by a walk over it.

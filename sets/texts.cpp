@@ -123,22 +123,25 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
     if (length < shortText && runs.kept()) {
         // Few numbers (a text this short has few enough runs to be kept): written one by one,
         // without the word writer's setup.
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            if (r != 0)
+        bool first = true;
+        runs.forEach([&](std::uint32_t from, std::uint32_t to) {
+            if (!first)
                 *out++ = u',';
-            out = detail::writeDecimal(out, runs.first(r));
-            if (runs.last(r) != runs.first(r)) {
+            first = false;
+            out = detail::writeDecimal(out, from);
+            if (to != from) {
                 *out++ = u'.';
                 *out++ = u'.';
-                out = detail::writeDecimal(out, runs.last(r));
+                out = detail::writeDecimal(out, to);
             }
-        }
+        });
         *out++ = u']';
     } else {
         if (!runs.kept())
             out = k.writeRuns(S.data(), S.size(), out);
-        else if (runs.singles())
-            out = k.writeNumbers(runs.members(), runs.size(), detail::Separation::items, out);
+        else if (runs.onMembers())
+            out = k.writeMemberRuns(runs.members(), runs.memberCount(), runs.among(),
+                                    runs.amongCount(), out);
         else
             out = k.writeRunList(runs.changes(), runs.size(), out);
         if (out[-1] == u',')
