@@ -233,12 +233,16 @@ std::uint32_t* RunList::reserve(std::size_t kept, std::size_t more) {
         return changes_;
     const std::size_t room =
         std::max(wanted, std::min(4 * std::max<std::size_t>(capacity_, 1024), 2 * limit_ + more));
-    changes_ = mayGrowTo(room * sizeof(std::uint32_t)) ? runScratch(room, kept) : nullptr;
-    if (changes_ == nullptr) {
+    const bool local = changes_ == local_;
+    std::uint32_t* const grown =
+        mayGrowTo(room * sizeof(std::uint32_t)) ? runScratch(room, local ? 0 : kept) : nullptr;
+    if (grown == nullptr) {
         giveUp();
-        capacity_ = 0;
         return nullptr;
     }
+    if (local)
+        std::copy_n(local_, kept, grown);
+    changes_ = grown;
     capacity_ = room;
     return changes_;
 }

@@ -138,9 +138,10 @@ public:
         }
     }
 
-    /// Room for more changes after the first kept ones of storage(): the storage, grown where it
-    /// must be (the kept ones moved with it), or null where the runs may not be so many or the
-    /// memory cannot be had; the runs are then given up.
+    /// Room for more changes after the first kept ones of the list's storage: the storage, grown
+    /// where it must be (the kept ones moved with it), or null where the runs may not be so many
+    /// or the memory cannot be had; the runs are then given up, and what was kept stays where it
+    /// was.
     std::uint32_t* reserve(std::size_t kept, std::size_t more);
     /// The first 2 runs numbers of the storage are the kept runs' changes; more runs than the list
     /// may hold are given up.
@@ -172,8 +173,9 @@ public:
     }
 
 private:
-    std::uint32_t* changes_ = nullptr;
-    std::size_t capacity_ = 0; // numbers
+    std::uint32_t local_[256]; // the changes of the runs of a small set
+    std::uint32_t* changes_ = local_;
+    std::size_t capacity_ = std::size(local_); // numbers
     std::size_t count_ = 0;
     std::size_t limit_; // runs
     const std::uint32_t* members_ = nullptr;

@@ -108,10 +108,18 @@ OMNIUMS_ALWAYS_INLINE std::size_t writeFullBatches(char16_t*& out, std::uint32_t
 
 // ---- The words to walk ---------------------------------------------------------------------
 
-/// The place of the lowest bit of bits, or 63 where it has none: a bit scan without the check for
-/// an empty word, for decoders that write past what they keep.
-OMNIUMS_ALWAYS_INLINE std::uint32_t lowestOrLast(std::uint64_t bits) {
+/// The place of the lowest bit of bits, or any number where it has none: a bit scan without the
+/// check for an empty word, for decoders that write past what they keep.
+OMNIUMS_ALWAYS_INLINE std::uint32_t lowestOrAny(std::uint64_t bits) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // A processor without the instruction reads it as the older bit scan, which finds the same
+    // place for any word but an empty one. In place: no wait on what the register held before.
+    std::uint64_t place = bits;
+    __asm__("tzcnt %0, %0" : "+r"(place));
+    return static_cast<std::uint32_t>(place);
+#else
     return static_cast<std::uint32_t>(std::countr_zero(bits | std::uint64_t{1} << 63));
+#endif
 }
 
 /// Appends base + k for every bit k of bits at out; returns the end. The first few are written
@@ -121,7 +129,7 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeBits(std::uint32_t* out, std::uint32_
                                                 std::uint64_t bits) {
     const auto count = static_cast<unsigned>(std::popcount(bits));
     for (unsigned k = 0; k < few; ++k) {
-        out[k] = base + lowestOrLast(bits);
+        out[k] = base + lowestOrAny(bits);
         bits &= bits - 1;
         hideValue(bits);
     }
@@ -299,9 +307,9 @@ OMNIUMS_ALWAYS_INLINE std::size_t decodeLines(const std::uint8_t* bytes, std::si
 
 // ---- Runs ------------------------------------------------------------------------------------
 
-/// Room for the changes of 64 words (64 each at most) and the few that decodeBits writes past the
-/// last.
-inline constexpr std::size_t changesOfABatch = 64 * 64 + 4;
+/// Room for the changes of 64 words (64 each at most), with the set's first word in the first
+/// batch, and the few that decodeBits writes past the last.
+inline constexpr std::size_t changesOfABatch = 65 * 64 + 4;
 
 /// Appends the changes of word index of the set, whole, with a whole word before it: its bits that
 /// differ from the bit below (for bit 0, the last bit of the word before). Where the words hold one
@@ -496,50 +504,59 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeRuns(const std::uint8_t* bytes, std::size_t
 inline constexpr std::uint64_t runsBeforeGivingUp = 4096;
 inline constexpr std::uint64_t numbersForEachRun = 32;
 
-/// Kernels::measureRuns. The changes are decoded straight into the run list while it keeps them,
-/// and their characters counted once at the end; else into a buffer of a batch, counted batch by
-/// batch.
+/// Kernels::measureRuns. The changes of a batch are decoded into a buffer; while the runs are kept,
+/// they are then moved into the run list, and the next decoded straight after them there, to have
+/// their characters counted once at the end; else they are counted batch by batch.
 template <class Way>
 OMNIUMS_ALWAYS_INLINE bool measureRuns(const std::uint8_t* bytes, std::size_t length, RunList& runs,
                                        std::uint64_t& chars, std::uint64_t& items) {
     chars = 0;
     items = 0;
     std::uint32_t local[changesOfABatch + 1]; // a batch, after the first of a run still open
-    std::uint32_t* kept = runs.reserve(0, changesOfABatch);
-    std::uint32_t* begin = kept != nullptr ? kept : local;
-    // Counts the runs whose ends are known among the changes from begin; returns where the rest
-    // begin in local.
+    std::uint32_t* begin = local;             // the changes not counted yet
+    // Counts the runs whose ends are known among the changes up to end, and keeps the first of a
+    // run still open at the start of local: returns where the next changes go.
     const auto count = [&](std::uint32_t* end) OMNIUMS_INLINE_LAMBDA {
         const auto complete = static_cast<std::size_t>(end - begin) / 2;
         chars += changesChars(begin, complete);
         items += complete;
-        std::uint32_t* const rest = keepOpenRun(begin, end);
-        if (begin == local)
-            return rest;
-        if (rest != begin)
-            local[0] = *begin;
+        const bool open = (end - begin) % 2 != 0;
+        if (open)
+            local[0] = end[-1];
         begin = local;
-        return local + (rest - kept);
+        return local + (open ? 1 : 0);
     };
-    std::uint32_t* const walked = decodeChanges<Way>(
-        bytes, length, begin, [&](std::uint32_t* end) OMNIUMS_INLINE_LAMBDA -> std::uint32_t* {
+    // Keeps the changes up to end in the run list, with room for more after them: returns their
+    // end there, or null where the runs are given up.
+    const auto keep = [&](std::uint32_t* end, std::size_t more) OMNIUMS_INLINE_LAMBDA {
+        const auto changes = static_cast<std::size_t>(end - begin);
+        const bool moved = begin != local;
+        std::uint32_t* const list = runs.reserve(moved ? changes : 0, (moved ? 0 : changes) + more);
+        if (list == nullptr)
+            return list;
+        if (!moved)
+            std::memcpy(list, local, changes * sizeof *list);
+        begin = list;
+        return list + changes;
+    };
+    std::uint32_t* const walked =
+        decodeChanges<Way>(bytes, length, begin, [&](std::uint32_t* end) OMNIUMS_INLINE_LAMBDA {
             const auto met = items + static_cast<std::uint64_t>(end - begin) / 2;
             if (end != begin && met >= runsBeforeGivingUp && met * numbersForEachRun >= end[-1])
-                return nullptr; // so many that counting them per word costs less
-            if (begin == kept) {
-                const auto changes = static_cast<std::size_t>(end - kept);
-                if (std::uint32_t* const grown = runs.reserve(changes, changesOfABatch)) {
-                    begin = kept = grown;
-                    return grown + changes;
-                }
-            }
-            return count(end);
+                return static_cast<std::uint32_t*>(nullptr); // counted per word, it costs less
+            std::uint32_t* const next = runs.kept() ? keep(end, changesOfABatch) : nullptr;
+            return next != nullptr ? next : count(end);
         });
     if (walked == nullptr)
         return false;
     std::uint32_t* const last = closeChanges(begin, walked, length);
-    if (begin == kept)
-        runs.keep(static_cast<std::size_t>(last - kept) / 2);
+    if (runs.kept()) {
+        if (std::uint32_t* const kept = keep(last, 0)) {
+            runs.keep(static_cast<std::size_t>(kept - begin) / 2);
+            count(kept);
+            return true;
+        }
+    }
     count(last);
     return true;
 }

@@ -357,7 +357,8 @@ TEST_P(Kernels, TheMemberListSizingKeepsTheMembersWhileTheyAreFew) {
                 std::vector<char16_t> out(text.size() + 64);
                 const char16_t* end =
                     kept.kept()
-                        ? kernels().writeMemberList(kept.data(), kept.size(), out.data())
+                        ? kernels().writeNumbers(kept.data(), kept.size(), detail::Separation::list,
+                                                 out.data())
                         : kernels().writeMembers(bytes.data(), length, map.view(), out.data());
                 ASSERT_EQ(end - out.data(), static_cast<std::ptrdiff_t>(text.size() + 2)) << where;
                 EXPECT_EQ(std::u16string(out.data(), text.size()), text) << where;
@@ -372,9 +373,10 @@ TEST_P(Kernels, TheMemberListSizingKeepsTheMembersWhileTheyAreFew) {
 }
 
 TEST_P(Kernels, TheConstructorTextOfASparseSetIsFoundFromItsMembers) {
-    // Sets of 70000 bytes: lone members only, whose list stands for the runs; lone members with
-    // runs among them, across words, lines and into the tail; more runs than the run list keeps,
-    // which the writer then walks; and a set that turns dense, whose members are given up.
+    // Sets of 70000 bytes: lone members only, whose list stands for the runs; lone members with a
+    // few runs among them, kept on the members, and with more, kept as runs, across words, lines
+    // and into the tail; more runs than the run list keeps, which the writer then walks; and a set
+    // that turns dense, whose members are given up.
     constexpr std::size_t length = 70000;
     const auto include = [](std::vector<std::uint8_t>& bytes, std::size_t first, std::size_t last) {
         for (std::size_t n = first; n <= last; ++n)
@@ -387,12 +389,14 @@ TEST_P(Kernels, TheConstructorTextOfASparseSetIsFoundFromItsMembers) {
         bool dense;       // from the middle on
         bool membersKept;
         bool runsKept;
+        bool onMembers;
     };
     std::mt19937_64 rng(17);
-    for (const Case c :
-         {Case{"lone", 3000, 0, false, true, true}, Case{"with runs", 3000, 40, false, true, true},
-          Case{"many runs", 740, 1, false, true, false},
-          Case{"dense", 3000, 40, true, false, false}}) {
+    for (const Case c : {Case{"lone", 3000, 0, false, true, true, true},
+                         Case{"few runs", 1000, 10, false, true, true, true},
+                         Case{"with runs", 3000, 40, false, true, true, false},
+                         Case{"many runs", 740, 100, false, true, false, false},
+                         Case{"dense", 3000, 40, true, false, false, false}}) {
         std::vector<std::uint8_t> bytes(length, 0);
         for (std::size_t n = 0; n < length * 8; n += 3 + static_cast<std::size_t>(rng() % c.gap))
             include(bytes, n, n);
@@ -419,6 +423,7 @@ TEST_P(Kernels, TheConstructorTextOfASparseSetIsFoundFromItsMembers) {
             << c.name;
         EXPECT_EQ(members.kept(), c.membersKept) << c.name;
         EXPECT_EQ(runs.kept(), c.runsKept) << c.name;
+        EXPECT_EQ(runs.onMembers(), c.onMembers) << c.name;
         std::u16string text;
         OmniumToConstructor(set, text);
         EXPECT_EQ(text, expected) << c.name;
