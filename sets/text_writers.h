@@ -328,9 +328,9 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeChangesOf(std::uint32_t* out, const s
 /// word, its end is not among them). A word's changes cost one decode and no state. The words
 /// where runs start or end are found eight lines at a time as the walk reaches them, so that they
 /// are read while they are in the cache, and visited 64 at a time, so that the loop over them ends
-/// mispredicted seldom. After each 64 at most, next(end) takes the changes so far and returns
-/// where the next go, with room for changesOfABatch, or null to end the walk. Returns the end of
-/// the changes, or null where next ended the walk.
+/// mispredicted seldom. After each 64 at most, next(end, room) takes the changes so far and
+/// returns where the next go, with room for room of them (changesOfABatch, but for the last),
+/// or null to end the walk. Returns the end of the changes, or null where next ended the walk.
 ///
 /// Where the words of a batch held one change each, as in a set of long runs and gaps, the next
 /// batch decodes each word's first change without the second's steps.
@@ -342,7 +342,9 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeChanges(const std::uint8_t* bytes, st
     std::uint32_t indices[indicesAtOnce + 64 + 4];
     std::uint32_t* end = indices;
     bool alone = false;
-    const auto visitIndices = [&]() OMNIUMS_INLINE_LAMBDA {
+    // Room for the changes of the words after the whole lines, 64 each at most, and decodeBits'.
+    const std::size_t tailRoom = (words - wholeLines * 8) * 64 + 4;
+    const auto visitIndices = [&](bool last) OMNIUMS_INLINE_LAMBDA {
         for (const std::uint32_t* at = indices; at != end;) {
             const std::uint32_t* const stop = end - at > 64 ? at + 64 : end;
             std::uint32_t* const from = out;
@@ -354,7 +356,7 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeChanges(const std::uint8_t* bytes, st
                 for (; at != stop; ++at)
                     out = decodeChangesOf<false>(out, bytes, *at);
             alone = static_cast<std::size_t>(out - from) <= visited + visited / 8;
-            if ((out = next(out)) == nullptr)
+            if ((out = next(out, last && stop == end ? tailRoom : changesOfABatch)) == nullptr)
                 return false;
         }
         end = indices;
@@ -369,10 +371,10 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeChanges(const std::uint8_t* bytes, st
             marked &= marked - 1;
         }
         end = decodeBits<4>(end, static_cast<std::uint32_t>(line * 8), marked);
-        if (end - indices >= std::ptrdiff_t{indicesAtOnce} && !visitIndices())
+        if (end - indices >= std::ptrdiff_t{indicesAtOnce} && !visitIndices(false))
             return nullptr;
     }
-    if (!visitIndices())
+    if (!visitIndices(true))
         return nullptr;
     // The words after the whole lines, the last perhaps partial.
     for (std::size_t w = wholeLines * 8; w < words; ++w) {
@@ -491,7 +493,7 @@ template <class Way>
 OMNIUMS_ALWAYS_INLINE char16_t* writeRuns(const std::uint8_t* bytes, std::size_t length,
                                           char16_t* out) {
     std::uint32_t changes[changesOfABatch + 1]; // a batch, after the first of a run still open
-    const auto writeRunsOf = [&](std::uint32_t* end) OMNIUMS_INLINE_LAMBDA {
+    const auto writeRunsOf = [&](std::uint32_t* end, std::size_t = 0) OMNIUMS_INLINE_LAMBDA {
         out = writeItems<Way>(out, changes, static_cast<std::size_t>(end - changes) / 2);
         return keepOpenRun(changes, end);
     };
@@ -539,12 +541,12 @@ OMNIUMS_ALWAYS_INLINE bool measureRuns(const std::uint8_t* bytes, std::size_t le
         begin = list;
         return list + changes;
     };
-    std::uint32_t* const walked =
-        decodeChanges<Way>(bytes, length, begin, [&](std::uint32_t* end) OMNIUMS_INLINE_LAMBDA {
+    std::uint32_t* const walked = decodeChanges<Way>(
+        bytes, length, begin, [&](std::uint32_t* end, std::size_t room) OMNIUMS_INLINE_LAMBDA {
             const auto met = items + static_cast<std::uint64_t>(end - begin) / 2;
             if (end != begin && met >= runsBeforeGivingUp && met * numbersForEachRun >= end[-1])
                 return static_cast<std::uint32_t*>(nullptr); // counted per word, it costs less
-            std::uint32_t* const next = runs.kept() ? keep(end, changesOfABatch) : nullptr;
+            std::uint32_t* const next = runs.kept() ? keep(end, room) : nullptr;
             return next != nullptr ? next : count(end);
         });
     if (walked == nullptr)
