@@ -223,14 +223,12 @@ std::uint64_t MemberMapSpace::countLines(const Kernels& k, const std::uint8_t* b
     return total;
 }
 
-std::uint32_t* RunList::reserve(std::size_t kept, std::size_t more) {
+std::uint32_t* RunList::grow(std::size_t kept, std::size_t more) {
     if (!kept_ || kept > 2 * limit_) {
         giveUp();
         return nullptr;
     }
     const std::size_t wanted = kept + more;
-    if (wanted <= capacity_)
-        return changes_;
     const std::size_t room =
         std::max(wanted, std::min(4 * std::max<std::size_t>(capacity_, 1024), 2 * limit_ + more));
     const bool local = changes_ == local_;

@@ -92,6 +92,11 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t mapBits(const std::uint8_t* bits, std::size_
     return word;
 }
 
+/// Room for the changes of 64 words of a set (64 each at most), with the set's first word in the
+/// first batch, and the few that a decoder writes past the last: what a walk over the runs decodes
+/// between two looks at its room.
+inline constexpr std::size_t changesOfABatch = 65 * 64 + 4;
+
 /// The runs that the constructor text's sizing pass meets, kept while they are few beside the set
 /// (one for each 512 numbers at most; 8 bytes each, a small part of their text), so that the
 /// writing walk need not read the set again. Kept as the numbers where membership changes: each
@@ -138,11 +143,20 @@ public:
         }
     }
 
-    /// Room for more changes after the first kept ones of the list's storage: the storage, grown
-    /// where it must be (the kept ones moved with it), or null where the runs may not be so many
-    /// or the memory cannot be had; the runs are then given up, and what was kept stays where it
-    /// was.
-    std::uint32_t* reserve(std::size_t kept, std::size_t more);
+    /// Where the kept runs' changes are.
+    std::uint32_t* storage() { return changes_; }
+    /// Room for a batch of changes that the list holds of its own, for a walk that does not keep
+    /// them, or does not yet: at first the storage.
+    std::uint32_t* buffer() { return local_; }
+
+    /// Room for more changes after the first kept ones of the storage: the storage, grown where it
+    /// must be (the kept ones moved with it), or null where the runs may not be so many or the
+    /// memory cannot be had; the runs are then given up, and what was kept stays where it was.
+    std::uint32_t* reserve(std::size_t kept, std::size_t more) {
+        if (kept_ && kept <= 2 * limit_ && kept + more <= capacity_)
+            return changes_;
+        return grow(kept, more);
+    }
     /// The first 2 runs numbers of the storage are the kept runs' changes; more runs than the list
     /// may hold are given up.
     void keep(std::size_t runs) {
@@ -173,7 +187,9 @@ public:
     }
 
 private:
-    std::uint32_t local_[256]; // the changes of the runs of a small set
+    std::uint32_t* grow(std::size_t kept, std::size_t more);
+
+    std::uint32_t local_[changesOfABatch + 1]; // a batch, after the first of a run still open
     std::uint32_t* changes_ = local_;
     std::size_t capacity_ = std::size(local_); // numbers
     std::size_t count_ = 0;

@@ -307,10 +307,6 @@ OMNIUMS_ALWAYS_INLINE std::size_t decodeLines(const std::uint8_t* bytes, std::si
 
 // ---- Runs ------------------------------------------------------------------------------------
 
-/// Room for the changes of 64 words (64 each at most), with the set's first word in the first
-/// batch, and the few that decodeBits writes past the last.
-inline constexpr std::size_t changesOfABatch = 65 * 64 + 4;
-
 /// Appends the changes of word index of the set, whole, with a whole word before it: its bits that
 /// differ from the bit below (for bit 0, the last bit of the word before). Where the words hold one
 /// change each (alone), a word's second change costs no steps.
@@ -506,59 +502,46 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeRuns(const std::uint8_t* bytes, std::size_t
 inline constexpr std::uint64_t runsBeforeGivingUp = 4096;
 inline constexpr std::uint64_t numbersForEachRun = 32;
 
-/// Kernels::measureRuns. The changes of a batch are decoded into a buffer; while the runs are kept,
-/// they are then moved into the run list, and the next decoded straight after them there, to have
-/// their characters counted once at the end; else they are counted batch by batch.
+/// Kernels::measureRuns. While the runs are kept, the changes are decoded straight into the run
+/// list, and their characters counted once at the end; else into the list's own buffer, counted
+/// batch by batch.
 template <class Way>
 OMNIUMS_ALWAYS_INLINE bool measureRuns(const std::uint8_t* bytes, std::size_t length, RunList& runs,
                                        std::uint64_t& chars, std::uint64_t& items) {
     chars = 0;
     items = 0;
-    std::uint32_t local[changesOfABatch + 1]; // a batch, after the first of a run still open
-    std::uint32_t* begin = local;             // the changes not counted yet
+    std::uint32_t* const buffer = runs.buffer();
+    std::uint32_t* begin = runs.kept() ? runs.storage() : buffer; // the changes not counted yet
     // Counts the runs whose ends are known among the changes up to end, and keeps the first of a
-    // run still open at the start of local: returns where the next changes go.
+    // run still open at the start of the buffer: returns where the next changes go.
     const auto count = [&](std::uint32_t* end) OMNIUMS_INLINE_LAMBDA {
         const auto complete = static_cast<std::size_t>(end - begin) / 2;
         chars += changesChars(begin, complete);
         items += complete;
         const bool open = (end - begin) % 2 != 0;
         if (open)
-            local[0] = end[-1];
-        begin = local;
-        return local + (open ? 1 : 0);
-    };
-    // Keeps the changes up to end in the run list, with room for more after them: returns their
-    // end there, or null where the runs are given up.
-    const auto keep = [&](std::uint32_t* end, std::size_t more) OMNIUMS_INLINE_LAMBDA {
-        const auto changes = static_cast<std::size_t>(end - begin);
-        const bool moved = begin != local;
-        std::uint32_t* const list = runs.reserve(moved ? changes : 0, (moved ? 0 : changes) + more);
-        if (list == nullptr)
-            return list;
-        if (!moved)
-            std::memcpy(list, local, changes * sizeof *list);
-        begin = list;
-        return list + changes;
+            buffer[0] = end[-1];
+        begin = buffer;
+        return buffer + (open ? 1 : 0);
     };
     std::uint32_t* const walked = decodeChanges<Way>(
         bytes, length, begin, [&](std::uint32_t* end, std::size_t room) OMNIUMS_INLINE_LAMBDA {
-            const auto met = items + static_cast<std::uint64_t>(end - begin) / 2;
-            if (end != begin && met >= runsBeforeGivingUp && met * numbersForEachRun >= end[-1])
-                return static_cast<std::uint32_t*>(nullptr); // counted per word, it costs less
-            std::uint32_t* const next = runs.kept() ? keep(end, room) : nullptr;
-            return next != nullptr ? next : count(end);
+            const auto changes = static_cast<std::size_t>(end - begin);
+            const auto met = items + std::uint64_t{changes} / 2;
+            if (met >= runsBeforeGivingUp && met * numbersForEachRun >= end[-1])
+                return static_cast<std::uint32_t*>(nullptr); // many runs
+            if (runs.kept())
+                if (std::uint32_t* const list = runs.reserve(changes, room)) {
+                    begin = list;
+                    return list + changes;
+                }
+            return count(end);
         });
     if (walked == nullptr)
         return false;
     std::uint32_t* const last = closeChanges(begin, walked, length);
-    if (runs.kept()) {
-        if (std::uint32_t* const kept = keep(last, 0)) {
-            runs.keep(static_cast<std::size_t>(kept - begin) / 2);
-            count(kept);
-            return true;
-        }
-    }
+    if (runs.kept())
+        runs.keep(static_cast<std::size_t>(last - begin) / 2);
     count(last);
     return true;
 }
