@@ -124,12 +124,15 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t lowestOrAny(std::uint64_t bits) {
 
 /// Appends base + k for every bit k of bits at out; returns the end. The first few are written
 /// whatever the word holds, so that a word of fewer costs no branch; up to few - 1 past the end.
-template <unsigned few>
+/// With bare, by lowestOrAny: faster in the walk over the runs, slower in that over the words with
+/// members, where the compiler then keeps fewer of the steps apart.
+template <unsigned few, bool bare = false>
 OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeBits(std::uint32_t* out, std::uint32_t base,
                                                 std::uint64_t bits) {
     const auto count = static_cast<unsigned>(std::popcount(bits));
     for (unsigned k = 0; k < few; ++k) {
-        out[k] = base + lowestOrAny(bits);
+        out[k] =
+            base + (bare ? lowestOrAny(bits) : static_cast<std::uint32_t>(std::countr_zero(bits)));
         bits &= bits - 1;
         hideValue(bits);
     }
@@ -315,8 +318,8 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeChangesOf(std::uint32_t* out, const s
                                                      std::uint32_t index) {
     const std::uint64_t word = wholeWord(bytes, index);
     const std::uint64_t changes = word ^ (word * 2 + (wholeWord(bytes, index - 1) >> 63));
-    return alone ? decodeBits<1>(out, index * 64, changes)
-                 : decodeBits<2>(out, index * 64, changes);
+    return alone ? decodeBits<1, true>(out, index * 64, changes)
+                 : decodeBits<2, true>(out, index * 64, changes);
 }
 
 /// Decodes, ascending, the numbers where the set's membership changes into out: each run's first,
@@ -366,7 +369,7 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeChanges(const std::uint8_t* bytes, st
             out = decodeBits<2>(out, 0, first ^ first * 2);
             marked &= marked - 1;
         }
-        end = decodeBits<4>(end, static_cast<std::uint32_t>(line * 8), marked);
+        end = decodeBits<4, true>(end, static_cast<std::uint32_t>(line * 8), marked);
         if (end - indices >= std::ptrdiff_t{indicesAtOnce} && !visitIndices(false))
             return nullptr;
     }
