@@ -273,12 +273,12 @@ constexpr LastDigits lastDigits = [] {
     return table;
 }();
 
-/// For writing a range "first..last," of digits-digit numbers (k = digits, 1 to 8) from their
-/// eight digits each, first in a 128-bit lane of one vector, last in the same lane of another: the
-/// word shuffle that takes lane 0's digits into place, the punctuation and where it goes, and the
-/// units of the item.
+/// For writing ranges "first..last," of numbers of k digits (k = 1 to 8), from their eight digits
+/// each, the firsts of four ranges in the 128-bit lanes of one vector, their lasts in those of
+/// another: for range r, the word shuffle that takes lane r's digits into place; the punctuation,
+/// where it goes, and the units of a range.
 struct RangeItems {
-    std::uint16_t shuffle[9][32];
+    std::uint16_t shuffle[9][4][32];
     std::uint16_t punctuation[9][32];
     std::uint32_t punctuated[9];
     std::uint32_t units[9];
@@ -287,10 +287,12 @@ struct RangeItems {
 constexpr RangeItems rangeItems = [] {
     RangeItems table{};
     for (unsigned k = 1; k <= 8; ++k) {
-        for (unsigned u = 0; u < k; ++u) {
-            table.shuffle[k][u] = static_cast<std::uint16_t>(8 - k + u);              // first
-            table.shuffle[k][k + 2 + u] = static_cast<std::uint16_t>(32 + 8 - k + u); // last
-        }
+        for (unsigned r = 0; r < 4; ++r)
+            for (unsigned u = 0; u < k; ++u) {
+                const unsigned digit = 8 * r + 8 - k + u;
+                table.shuffle[k][r][u] = static_cast<std::uint16_t>(digit);              // first
+                table.shuffle[k][r][k + 2 + u] = static_cast<std::uint16_t>(32 + digit); // last
+            }
         table.punctuation[k][k] = table.punctuation[k][k + 1] = u'.';
         table.punctuation[k][2 * k + 2] = u',';
         table.punctuated[k] = 3u << k | 1u << (2 * k + 2);
@@ -356,34 +358,37 @@ struct Vectors {
         return out;
     }
 
-    static constexpr std::size_t rangeBatch = batch / 2;
+    static constexpr std::size_t rangeBatch = 8;
 
-    /// Four items: the digits of their firsts and lasts found at once, each item then shuffled
-    /// together from them with its punctuation and stored whole.
-    static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes, unsigned digits) {
-        if (digits > 8) {
-            for (std::size_t k = 0; k < rangeBatch; ++k)
-                out = texts::writeItem(out, changes[2 * k], changes[2 * k + 1] - 1);
-            return out;
-        }
-        const __m256i numbers =
-            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(changes)),
-                             _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1)); // a last for each end
-        Vector firsts, lasts;
-        eightDigits(numbers, firsts, lasts);
-        const Vector shuffle =
-            load(reinterpret_cast<const std::uint8_t*>(rangeItems.shuffle[digits]));
+    /// Eight items: the digits of their firsts and lasts found at once, each item then shuffled
+    /// together from them with its punctuation and stored whole. Null, with nothing written, where
+    /// one is a single member or their numbers are not all of one length up to eight digits.
+    static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes) {
+        const unsigned digits = decimalDigits(changes[0]);
+        if (digits > 8 || changes[15] > bandEnd(digits))
+            return nullptr;
+        // A last for each end: one less in the upper half of each 64-bit lane.
+        const Vector numbers =
+            _mm512_sub_epi32(_mm512_loadu_si512(changes), _mm512_set1_epi64(std::int64_t{1} << 32));
+        if (_mm512_mask_cmpeq_epi32_mask(0x5555, _mm512_srli_epi64(numbers, 32), numbers) != 0)
+            return nullptr;
         const Vector punctuation =
             load(reinterpret_cast<const std::uint8_t*>(rangeItems.punctuation[digits]));
         const __mmask32 punctuated = rangeItems.punctuated[digits];
         const __mmask32 units = rangeItems.units[digits];
-        for (unsigned k = 0; k < rangeBatch; ++k) {
-            const Vector lane =
-                _mm512_add_epi16(shuffle, _mm512_set1_epi16(static_cast<short>(8 * k)));
-            const Vector item = _mm512_mask_mov_epi16(
-                _mm512_permutex2var_epi16(firsts, lane, lasts), punctuated, punctuation);
-            _mm512_mask_storeu_epi16(out, units, item);
-            out += 2 * digits + 3;
+        for (unsigned half = 0; half < 2; ++half) {
+            Vector firsts, lasts;
+            eightDigits(half == 0 ? _mm512_castsi512_si256(numbers)
+                                  : _mm512_extracti64x4_epi64(numbers, 1),
+                        firsts, lasts);
+            for (unsigned r = 0; r < 4; ++r) {
+                const Vector shuffle =
+                    load(reinterpret_cast<const std::uint8_t*>(rangeItems.shuffle[digits][r]));
+                const Vector item = _mm512_mask_mov_epi16(
+                    _mm512_permutex2var_epi16(firsts, shuffle, lasts), punctuated, punctuation);
+                _mm512_mask_storeu_epi16(out, units, item);
+                out += 2 * digits + 3;
+            }
         }
         return out;
     }

@@ -21,9 +21,9 @@
 //       static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits);
 //       static constexpr std::size_t rangeBatch;  // runs writeRanges writes at once
 //       // Writes rangeBatch items "first..last," of runs given by their changes (each run's
-//       // first, then the number after its last), every first and last of digits digits.
-//       static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes,
-//                                    unsigned digits);
+//       // first, then the number after its last) and returns the end; or returns null, with
+//       // nothing written, where it cannot: where one is a single member, say.
+//       static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes);
 //   };
 #pragma once
 
@@ -424,20 +424,8 @@ OMNIUMS_ALWAYS_INLINE unsigned singlesOf(const std::uint32_t* changes) {
     return singles;
 }
 
-/// Way::writeRanges for ways that write ranges through Way::writeBatch: each first followed by
-/// "..", each last by ",".
-template <class Way>
-OMNIUMS_ALWAYS_INLINE char16_t* writeRangesByBatch(char16_t* out, const std::uint32_t* changes,
-                                                   unsigned digits) {
-    static_assert(Way::batch % 2 == 0);
-    std::uint32_t numbers[Way::batch];
-    for (std::size_t k = 0; k < Way::batch; ++k)
-        numbers[k] = changes[k] - static_cast<std::uint32_t>(k % 2); // a last for each end
-    return Way::writeBatch(out, numbers, digits, {rangeMark, itemSeparator});
-}
-
-/// Writes the items of runs given by their changes: batches of ranges of one band by
-/// Way::writeRanges, stretches of single members as a list of numbers, the rest one by one.
+/// Writes the items of runs given by their changes: batches of ranges by Way::writeRanges,
+/// stretches of single members as a list of numbers, the rest one by one.
 template <class Way>
 OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* changes,
                                            std::size_t runs) {
@@ -445,26 +433,27 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* c
     std::size_t i = 0;
     while (i < runs) {
         const std::uint32_t* const at = changes + 2 * i;
-        const unsigned singles = runs - i >= batch ? singlesOf<batch>(at) : batch + 1;
-        if (singles == 0 && at[2 * batch - 1] <= bandEnd(decimalDigits(at[0]))) {
-            out = Way::writeRanges(out, at, decimalDigits(at[0]));
-            i += batch;
-            continue;
-        }
-        if (singles == batch) {
-            // Their firsts gathered, a few batches at a time, and written as a list.
-            constexpr std::size_t most = (64 + batch - 1) / batch * batch;
-            std::uint32_t firsts[most];
-            std::size_t count = 0;
-            do {
-                for (std::size_t k = 0; k < batch; ++k)
-                    firsts[count + k] = changes[2 * (i + k)];
-                count += batch;
+        if (runs - i >= batch) {
+            if (char16_t* const written = Way::writeRanges(out, at)) {
+                out = written;
                 i += batch;
-            } while (count < most && runs - i >= batch &&
-                     singlesOf<batch>(changes + 2 * i) == batch);
-            out = writeAscending<Way>(out, firsts, count, itemSeparator);
-            continue;
+                continue;
+            }
+            if (singlesOf<batch>(at) == batch) {
+                // Their firsts gathered, a few batches at a time, and written as a list.
+                constexpr std::size_t most = (64 + batch - 1) / batch * batch;
+                std::uint32_t firsts[most];
+                std::size_t count = 0;
+                do {
+                    for (std::size_t k = 0; k < batch; ++k)
+                        firsts[count + k] = changes[2 * (i + k)];
+                    count += batch;
+                    i += batch;
+                } while (count < most && runs - i >= batch &&
+                         singlesOf<batch>(changes + 2 * i) == batch);
+                out = writeAscending<Way>(out, firsts, count, itemSeparator);
+                continue;
+            }
         }
         out = writeItem(out, at[0], at[1] - 1);
         ++i;

@@ -201,9 +201,9 @@ struct WordByWord {
 
     static constexpr std::size_t rangeBatch = 1;
 
-    OMNIUMS_ALWAYS_INLINE static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes,
-                                                       unsigned) {
-        return texts::writeItem(out, changes[0], changes[1] - 1);
+    OMNIUMS_ALWAYS_INLINE static char16_t* writeRanges(char16_t* out,
+                                                       const std::uint32_t* changes) {
+        return isSingle(changes) ? nullptr : texts::writeItem(out, changes[0], changes[1] - 1);
     }
 };
 

@@ -1,5 +1,6 @@
 // Each instruction path's kernels against byte-by-byte answers, at the lengths and offsets where
 // loops of words, vectors and blocks of vectors break; and how a path is chosen.
+#include "decimal.h"
 #include "instructions.h"
 #include "kernels.h"
 #include "paths.h"
@@ -427,6 +428,70 @@ TEST_P(Kernels, TheConstructorTextOfASparseSetIsFoundFromItsMembers) {
         std::u16string text;
         OmniumToConstructor(set, text);
         EXPECT_EQ(text, expected) << c.name;
+    }
+}
+
+TEST_P(Kernels, TheRunWritersWriteNumbersOfEveryLengthInEveryMixOfRangesAndSingles) {
+    // Runs of numbers of 1 to 10 digits, and across each change of length, in batches of every
+    // kind that the writers tell apart: ranges only, single members only, and ranges with one
+    // single member at each place; written from their changes, and from members with the runs of
+    // two or more among them.
+    std::mt19937_64 rng(23);
+    const auto expectedText = [](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs) {
+        std::u16string text;
+        for (const auto& [first, last] : runs) {
+            for (const char c : std::to_string(first))
+                text += static_cast<char16_t>(c);
+            if (last != first) {
+                text += u"..";
+                for (const char c : std::to_string(last))
+                    text += static_cast<char16_t>(c);
+            }
+            text += u',';
+        }
+        return text;
+    };
+    std::uint64_t start = 0;
+    for (unsigned digits = 1; digits <= 10; ++digits, start = start == 0 ? 10 : start * 10) {
+        for (const std::uint64_t from :
+             {start, start * 10 > 2147483000 ? start : start * 10 - 90}) {
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+            std::uint64_t n = from;
+            // Eight batches of sixteen: their kinds by the place of a single member, 16 for none
+            // and 17 for singles only.
+            for (unsigned kind = 0; kind < 18 && n < 2147483000; ++kind)
+                for (unsigned k = 0; k < 16 && n < 2147483000; ++k) {
+                    const bool single = kind == 17 || k == kind;
+                    const std::uint64_t length = single ? 1 : 2 + rng() % 3;
+                    runs.emplace_back(static_cast<std::uint32_t>(n),
+                                      static_cast<std::uint32_t>(n + length - 1));
+                    n += length + 1 + rng() % 3;
+                }
+            const std::string where =
+                std::to_string(digits) + " digits from " + std::to_string(from);
+            const std::u16string expected = expectedText(runs);
+            std::vector<std::uint32_t> changes, members, among;
+            for (const auto& [first, last] : runs) {
+                changes.insert(changes.end(), {first, last + 1});
+                if (last != first)
+                    among.insert(among.end(),
+                                 {static_cast<std::uint32_t>(members.size()),
+                                  static_cast<std::uint32_t>(members.size() + last - first)});
+                for (std::uint32_t m = first; m <= last; ++m)
+                    members.push_back(m);
+            }
+            std::vector<char16_t> out(expected.size() + detail::decimalSlack);
+            const char16_t* end = kernels().writeRunList(changes.data(), runs.size(), out.data());
+            EXPECT_EQ(std::u16string(out.data(), static_cast<std::size_t>(end - out.data())),
+                      expected)
+                << where;
+            std::fill(out.begin(), out.end(), u'?');
+            end = kernels().writeMemberRuns(members.data(), members.size(), among.data(),
+                                            among.size() / 2, out.data());
+            EXPECT_EQ(std::u16string(out.data(), static_cast<std::size_t>(end - out.data())),
+                      expected)
+                << where;
+        }
     }
 }
 
