@@ -425,7 +425,7 @@ OMNIUMS_ALWAYS_INLINE unsigned singlesOf(const std::uint32_t* changes) {
 }
 
 /// Writes the items of runs given by their changes: batches of ranges by Way::writeRanges,
-/// stretches of single members as a list of numbers, the rest one by one.
+/// stretches of single members as a list of numbers, the rest a batch at a time one by one.
 template <class Way>
 OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* changes,
                                            std::size_t runs) {
@@ -455,8 +455,9 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* c
                 continue;
             }
         }
-        out = writeItem(out, at[0], at[1] - 1);
-        ++i;
+        // A batch of ranges and single members mixed, or the last few runs: one by one.
+        for (const std::size_t end = runs - i < batch ? runs : i + batch; i < end; ++i)
+            out = writeItem(out, changes[2 * i], changes[2 * i + 1] - 1);
     }
     return out;
 }
