@@ -139,8 +139,11 @@ struct DecimalWords {
     std::uint64_t middle = 0;
     std::uint64_t last;
 
-    OMNIUMS_ALWAYS_INLINE explicit DecimalWords(std::uint32_t n) {
-        digits = decimalDigits(n);
+    OMNIUMS_ALWAYS_INLINE explicit DecimalWords(std::uint32_t n)
+        : DecimalWords(n, decimalDigits(n)) {}
+
+    /// n of length digits.
+    OMNIUMS_ALWAYS_INLINE DecimalWords(std::uint32_t n, unsigned length) : digits(length) {
         if (digits <= 4) {
             count = 1;
             last = digitQuad(n) >> (16 * (4 - digits));
@@ -185,6 +188,14 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeDecimalWide(char16_t* out, std::uint32_t n)
         return writeDecimal(out, n);
     else
         return DecimalWords(n).store(out);
+}
+
+/// The same for n of digits digits, known already.
+OMNIUMS_ALWAYS_INLINE char16_t* writeDecimalWide(char16_t* out, std::uint32_t n, unsigned digits) {
+    if constexpr (std::endian::native != std::endian::little)
+        return writeDecimal(out, n);
+    else
+        return DecimalWords(n, digits).store(out);
 }
 
 } // namespace Omniums::detail

@@ -468,13 +468,14 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeMemberRuns(const std::uint32_t* members, st
                                                 const std::uint32_t* among, std::size_t runs,
                                                 char16_t* out) {
     std::size_t i = 0;
-    for (std::size_t r = 0; r < runs; ++r) {
-        const std::size_t first = among[2 * r];
-        out = writeAscending<Way>(out, members + i, first - i, itemSeparator);
+    for (std::size_t r = 0;; ++r) {
+        const std::size_t first = r < runs ? among[2 * r] : count;
+        out = writeNumbers<Way>(members + i, first - i, Separation::items, out);
+        if (r == runs)
+            return out;
         i = among[2 * r + 1];
         out = writeItem(out, members[first], members[i++]);
     }
-    return writeAscending<Way>(out, members + i, count - i, itemSeparator);
 }
 
 /// Writes the items of every run of the set, found by a walk over it.

@@ -175,8 +175,11 @@ struct WordByWord {
     static constexpr std::size_t batch = 1;
 
     OMNIUMS_ALWAYS_INLINE static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers,
-                                                      unsigned, texts::Separators separators) {
-        return texts::writeOne(out, numbers[0], separators.even);
+                                                      unsigned digits,
+                                                      texts::Separators separators) {
+        out = writeDecimalWide(out, numbers[0], digits);
+        std::memcpy(out, separators.even.units, sizeof separators.even.units);
+        return out + separators.even.length;
     }
 
     OMNIUMS_ALWAYS_INLINE static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from,
