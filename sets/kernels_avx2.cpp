@@ -376,9 +376,13 @@ struct Vectors {
             eightDigits(half == 0 ? _mm256_castsi256_si128(numbers)
                                   : _mm256_extracti128_si256(numbers, 1),
                         firsts, lasts);
+            // Each range's first and last, its 128-bit halves in both halves.
+            const Vector spread[2][2] = {
+                {_mm256_permute4x64_epi64(firsts, 0x44), _mm256_permute4x64_epi64(lasts, 0x44)},
+                {_mm256_permute4x64_epi64(firsts, 0xEE), _mm256_permute4x64_epi64(lasts, 0xEE)}};
             for (unsigned r = 0; r < 2; ++r) {
-                const Vector f = _mm256_permute4x64_epi64(firsts, r == 0 ? 0x44 : 0xEE);
-                const Vector l = _mm256_permute4x64_epi64(lasts, r == 0 ? 0x44 : 0xEE);
+                const Vector f = spread[r][0];
+                const Vector l = spread[r][1];
                 const Vector item = _mm256_or_si256(
                     _mm256_or_si256(_mm256_shuffle_epi8(f, first), _mm256_shuffle_epi8(l, last)),
                     punctuation);

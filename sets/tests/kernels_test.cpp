@@ -431,6 +431,27 @@ TEST_P(Kernels, TheConstructorTextOfASparseSetIsFoundFromItsMembers) {
     }
 }
 
+TEST_P(Kernels, TheRunWalksHoldWordsThatChangeAtEveryNumber) {
+    // Every other number a member: 64 changes in every word, the most a batch of words holds, with
+    // the set's first word before the first batch; through whole lines, a partial one and a tail.
+    for (const std::uint8_t pattern : {std::uint8_t{0x55}, std::uint8_t{0xAA}}) {
+        for (const std::size_t length : {std::size_t{7}, std::size_t{520}, std::size_t{4104},
+                                         std::size_t{4161}, std::size_t{70001}}) {
+            const TarrSet set(length, pattern);
+            std::u16string expected;
+            reference::OmniumToConstructor(set, expected);
+            const std::string where = std::to_string(pattern) + " of " + std::to_string(length);
+            detail::RunList runs(length);
+            EXPECT_EQ(detail::constructorTextLengthKeeping(kernels(), set.data(), length, runs),
+                      expected.size())
+                << where;
+            std::u16string text;
+            OmniumToConstructor(set, text);
+            EXPECT_EQ(text, expected) << where;
+        }
+    }
+}
+
 TEST_P(Kernels, TheRunWritersWriteNumbersOfEveryLengthInEveryMixOfRangesAndSingles) {
     // Runs of numbers of 1 to 10 digits, and across each change of length, in batches of every
     // kind that the writers tell apart: ranges only, single members only, and ranges with one
