@@ -356,15 +356,15 @@ struct Vectors {
     /// sixteenth apart). Null, with nothing written, where one is a single member or their numbers
     /// are not all of one length up to eight digits.
     static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes) {
-        const unsigned digits = decimalDigits(changes[0]);
-        if (digits > 8 || changes[7] > bandEnd(digits))
-            return nullptr;
         // A last for each end: one less in the upper half of each 64-bit lane.
         const Vector numbers =
             _mm256_sub_epi32(load(reinterpret_cast<const std::uint8_t*>(changes)),
                              _mm256_set1_epi64x(std::int64_t{1} << 32));
         const Vector single = _mm256_cmpeq_epi32(_mm256_srli_epi64(numbers, 32), numbers);
         if ((_mm256_movemask_ps(_mm256_castsi256_ps(single)) & 0x55) != 0)
+            return nullptr;
+        const unsigned digits = decimalDigits(changes[0]);
+        if (digits > 8 || changes[7] > bandEnd(digits))
             return nullptr;
         const Vector first = load(rangeItems.first[digits]);
         const Vector last = load(rangeItems.last[digits]);

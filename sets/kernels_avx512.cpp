@@ -364,13 +364,13 @@ struct Vectors {
     /// together from them with its punctuation and stored whole. Null, with nothing written, where
     /// one is a single member or their numbers are not all of one length up to eight digits.
     static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes) {
-        const unsigned digits = decimalDigits(changes[0]);
-        if (digits > 8 || changes[15] > bandEnd(digits))
-            return nullptr;
         // A last for each end: one less in the upper half of each 64-bit lane.
         const Vector numbers =
             _mm512_sub_epi32(_mm512_loadu_si512(changes), _mm512_set1_epi64(std::int64_t{1} << 32));
         if (_mm512_mask_cmpeq_epi32_mask(0x5555, _mm512_srli_epi64(numbers, 32), numbers) != 0)
+            return nullptr;
+        const unsigned digits = decimalDigits(changes[0]);
+        if (digits > 8 || changes[15] > bandEnd(digits))
             return nullptr;
         const Vector punctuation =
             load(reinterpret_cast<const std::uint8_t*>(rangeItems.punctuation[digits]));
