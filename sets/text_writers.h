@@ -361,15 +361,21 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeChanges(const std::uint8_t* bytes, st
         end = indices;
         return true;
     };
-    for (std::size_t line = 0; line < wholeLines; line += 8) {
-        const std::size_t count = wholeLines - line < 8 ? wholeLines - line : 8;
-        std::uint64_t marked = Way::runEdges(bytes, line, count);
-        if (line == 0 && (marked & 1) != 0) { // the set's first word, with none before it
+    std::size_t line = 0;
+    if (wholeLines != 0) { // the set's first word, with none before it, decoded at once
+        std::uint64_t marked = Way::runEdges(bytes, 0, wholeLines < 8 ? wholeLines : 8);
+        if ((marked & 1) != 0) {
             const std::uint64_t first = wholeWord(bytes, 0);
             out = decodeBits<2>(out, 0, first ^ first * 2);
             marked &= marked - 1;
         }
-        end = decodeBits<4, true>(end, static_cast<std::uint32_t>(line * 8), marked);
+        end = decodeBits<4, true>(end, 0, marked);
+        line = 8;
+    }
+    for (; line < wholeLines; line += 8) {
+        const std::size_t count = wholeLines - line < 8 ? wholeLines - line : 8;
+        end = decodeBits<4, true>(end, static_cast<std::uint32_t>(line * 8),
+                                  Way::runEdges(bytes, line, count));
         if (end - indices >= std::ptrdiff_t{indicesAtOnce} && !visitIndices(false))
             return nullptr;
     }
