@@ -405,7 +405,7 @@ struct Vectors {
 
     /// Stores each number's digits from its 128-bit half, then its separator.
     static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
-                                texts::Separators separators) {
+                                texts::Separator separator) {
         std::uint32_t low[4];
         unsigned lead = 0; // digits before the last eight
         if (digits > 8) {
@@ -435,7 +435,6 @@ struct Vectors {
                 std::memcpy(out, &pair, sizeof pair);
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + lead), halves[k]);
-            const texts::Separator& separator = k % 2 == 0 ? separators.even : separators.odd;
             std::memcpy(out + digits, separator.units, sizeof separator.units);
             out += digits + separator.length;
         }

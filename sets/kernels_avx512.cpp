@@ -301,6 +301,34 @@ constexpr RangeItems rangeItems = [] {
     return table;
 }();
 
+/// For writing eight numbers of k digits (k = 1 to 8), each followed by a separator of s units
+/// (s = 1 or 2), from their eight digits each, numbers 0, 2, 4 and 6 in the 128-bit lanes of one
+/// vector, the others in those of another: for each of the at most three vectors of 32 units that
+/// they fill, the word shuffle that takes the digits into place, the separators and where they go.
+struct NumberLists {
+    std::uint16_t shuffle[3][9][3][32];
+    std::uint16_t separators[3][9][3][32];
+    std::uint32_t separated[3][9][3];
+};
+
+constexpr NumberLists numberLists = [] {
+    NumberLists table{};
+    for (unsigned s = 1; s <= 2; ++s)
+        for (unsigned k = 1; k <= 8; ++k)
+            for (unsigned unit = 0; unit < 8 * (k + s); ++unit) {
+                const unsigned v = unit / 32, u = unit % 32;
+                const unsigned number = unit / (k + s), place = unit % (k + s);
+                if (place < k) {
+                    table.shuffle[s][k][v][u] = static_cast<std::uint16_t>(
+                        (number % 2 == 0 ? 0 : 32) + 8 * (number / 2) + 8 - k + place);
+                } else {
+                    table.separators[s][k][v][u] = place == k ? u',' : u' ';
+                    table.separated[s][k][v] |= 1u << u;
+                }
+            }
+    return table;
+}();
+
 struct Vectors {
     static constexpr std::size_t batch = 8;
 
@@ -393,39 +421,45 @@ struct Vectors {
         return out;
     }
 
-    /// Stores each number's digits from its 128-bit lane, then its separator.
+    /// Numbers of up to eight digits: their digits found at once, shuffled into place with their
+    /// separators, a vector of 32 units at a time, the last stored only as far as it goes. Longer
+    /// ones: each number's last eight digits stored from its 128-bit lane after its first.
     static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
-                                texts::Separators separators) {
-        std::uint32_t low[8];
-        unsigned lead = 0; // digits before the last eight
-        if (digits > 8) {
-            lead = digits - 8;
-            for (unsigned k = 0; k < 8; ++k)
-                low[k] = numbers[k] % 100000000;
-        } else {
-            std::memcpy(low, numbers, sizeof low);
+                                texts::Separator separator) {
+        if (digits <= 8) {
+            Vector even, odd;
+            eightDigits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(numbers)), even, odd);
+            const unsigned s = separator.length;
+            const unsigned units = 8 * (digits + s);
+            for (unsigned v = 0; 32 * v < units; ++v) {
+                const Vector shuffle =
+                    load(reinterpret_cast<const std::uint8_t*>(numberLists.shuffle[s][digits][v]));
+                const Vector separators = load(
+                    reinterpret_cast<const std::uint8_t*>(numberLists.separators[s][digits][v]));
+                const Vector part =
+                    _mm512_mask_mov_epi16(_mm512_permutex2var_epi16(even, shuffle, odd),
+                                          numberLists.separated[s][digits][v], separators);
+                const unsigned left = units - 32 * v;
+                _mm512_mask_storeu_epi16(
+                    out + 32 * v, left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1, part);
+            }
+            return out + units;
         }
+        std::uint32_t low[8];
+        const unsigned lead = digits - 8; // digits before the last eight
+        for (unsigned k = 0; k < 8; ++k)
+            low[k] = numbers[k] % 100000000;
         Vector even, odd;
         eightDigits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(low)), even, odd);
-        if (digits < 8) {
-            const Vector shuffle = _mm512_broadcast_i32x4(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastDigits.shuffle[digits])));
-            even = _mm512_shuffle_epi8(even, shuffle);
-            odd = _mm512_shuffle_epi8(odd, shuffle);
-        }
         const __m128i lanes[8] = {
             _mm512_castsi512_si128(even),       _mm512_castsi512_si128(odd),
             _mm512_extracti32x4_epi32(even, 1), _mm512_extracti32x4_epi32(odd, 1),
             _mm512_extracti32x4_epi32(even, 2), _mm512_extracti32x4_epi32(odd, 2),
             _mm512_extracti32x4_epi32(even, 3), _mm512_extracti32x4_epi32(odd, 3)};
         for (unsigned k = 0; k < 8; ++k) {
-            if (lead != 0) {
-                const std::uint32_t pair =
-                    digitPairs[numbers[k] / 100000000] >> (lead == 1 ? 16 : 0);
-                std::memcpy(out, &pair, sizeof pair);
-            }
+            const std::uint32_t pair = digitPairs[numbers[k] / 100000000] >> (lead == 1 ? 16 : 0);
+            std::memcpy(out, &pair, sizeof pair);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + lead), lanes[k]);
-            const texts::Separator& separator = k % 2 == 0 ? separators.even : separators.odd;
             std::memcpy(out + digits, separator.units, sizeof separator.units);
             out += digits + separator.length;
         }

@@ -6,9 +6,9 @@
 //
 //   struct Way {
 //       static constexpr std::size_t batch;  // numbers writeBatch writes at once
-//       // Writes batch numbers of digits digits each, each followed by its separator.
+//       // Writes batch numbers of digits digits each, each followed by separator.
 //       static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers,
-//                                   unsigned digits, Separators separators);
+//                                   unsigned digits, Separator separator);
 //       // The words of the whole lines [from, from + count), count <= 8, where a run starts or
 //       // ends (holdsRunEdge): bit k for word 8 from + k.
 //       static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from,
@@ -51,12 +51,6 @@ inline constexpr Separator listSeparator{{u',', u' '}, 2};
 inline constexpr Separator itemSeparator{{u',', u'\0'}, 1};
 inline constexpr Separator rangeMark{{u'.', u'.'}, 2};
 
-/// The separators after the numbers of a batch: even after numbers 0, 2, ..., odd after 1, 3, ....
-struct Separators {
-    Separator even;
-    Separator odd;
-};
-
 /// Writes n and separator; up to decimalSlack units past them may be written.
 OMNIUMS_ALWAYS_INLINE char16_t* writeOne(char16_t* out, std::uint32_t n, Separator separator) {
     out = writeDecimalWide(out, n);
@@ -75,7 +69,7 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeAscending(char16_t* out, const std::uint32_
         const unsigned digits = decimalDigits(numbers[i]);
         const std::uint64_t end = bandEnd(digits);
         for (; i + Way::batch <= count && numbers[i + Way::batch - 1] < end; i += Way::batch)
-            out = Way::writeBatch(out, numbers + i, digits, {separator, separator});
+            out = Way::writeBatch(out, numbers + i, digits, separator);
         // Where the band ends within the next batch, or too few numbers are left for one.
         for (; i < count && numbers[i] < end &&
                (i + Way::batch > count || numbers[i + Way::batch - 1] >= end);

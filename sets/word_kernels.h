@@ -175,11 +175,10 @@ struct WordByWord {
     static constexpr std::size_t batch = 1;
 
     OMNIUMS_ALWAYS_INLINE static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers,
-                                                      unsigned digits,
-                                                      texts::Separators separators) {
+                                                      unsigned digits, texts::Separator separator) {
         out = writeDecimalWide(out, numbers[0], digits);
-        std::memcpy(out, separators.even.units, sizeof separators.even.units);
-        return out + separators.even.length;
+        std::memcpy(out, separator.units, sizeof separator.units);
+        return out + separator.length;
     }
 
     OMNIUMS_ALWAYS_INLINE static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from,
