@@ -229,8 +229,11 @@ std::uint32_t* RunList::grow(std::size_t kept, std::size_t more) {
         return nullptr;
     }
     const std::size_t wanted = kept + more;
+    // Out of the list's own buffer, at once to room for 64 Ki numbers, or all the list may hold:
+    // each step copies what is kept.
+    constexpr std::size_t firstStep = std::size_t{1} << 16;
     const std::size_t room =
-        std::max(wanted, std::min(4 * std::max<std::size_t>(capacity_, 1024), 2 * limit_ + more));
+        std::max(wanted, std::min(std::max(4 * capacity_, firstStep), 2 * limit_ + more));
     const bool local = changes_ == local_;
     std::uint32_t* const grown =
         mayGrowTo(room * sizeof(std::uint32_t)) ? runScratch(room, local ? 0 : kept) : nullptr;
