@@ -265,6 +265,10 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeWord(std::uint32_t* out, std::uint32_
     return out;
 }
 
+/// Words with members of eight lines at most, on average, for decodeLines to gather the next
+/// chunk's by bit scans, the first few without a branch: fewer than Way::indices costs for all.
+inline constexpr std::size_t fewHeldWords = 6;
+
 /// Kernels::decodeLines. The words with members of 64 lines are gathered first, eight lines at a
 /// time, then decoded in one loop over them all, which ends mispredicted once.
 template <class Way>
@@ -273,13 +277,20 @@ OMNIUMS_ALWAYS_INLINE std::size_t decodeLines(const std::uint8_t* bytes, std::si
                                               const std::uint32_t* end, std::uint64_t& needed) {
     constexpr std::size_t chunk = 64; // lines
     std::uint32_t indices[chunk * 8 + 16];
+    bool few = true; // in the chunk before
     for (std::size_t start = from; start < to; start += chunk) {
         const std::size_t stop = to - start < chunk ? to : start + chunk;
         std::uint32_t* last = indices;
         std::size_t line = start;
-        for (; line + 8 <= stop; line += 8)
-            last = Way::indices(last, static_cast<std::uint32_t>(line * 8),
-                                Way::heldWords(bytes, line));
+        if (few)
+            for (; line + 8 <= stop; line += 8)
+                last = decodeBits<4, true>(last, static_cast<std::uint32_t>(line * 8),
+                                           Way::heldWords(bytes, line));
+        else
+            for (; line + 8 <= stop; line += 8)
+                last = Way::indices(last, static_cast<std::uint32_t>(line * 8),
+                                    Way::heldWords(bytes, line));
+        few = static_cast<std::size_t>(last - indices) <= fewHeldWords * (chunk / 8);
         for (; line < stop; ++line)
             for (unsigned k = 0; k < 8; ++k)
                 if (wholeWord(bytes, line * 8 + k) != 0)
