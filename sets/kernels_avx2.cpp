@@ -345,6 +345,11 @@ struct Vectors {
         return ~empty;
     }
 
+    /// Four without a branch, by bit scans that need no check for an empty word.
+    static std::uint32_t* fewIndices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits) {
+        return texts::decodeBits<4, true>(out, base, bits);
+    }
+
     static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits) {
         return texts::decodeBits<8>(out, base, bits); // about four in a sparse set
     }

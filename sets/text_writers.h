@@ -17,8 +17,10 @@
 //       // 8 line + k.
 //       static std::uint64_t heldWords(const std::uint8_t* bytes, std::size_t line);
 //       // Appends base + k for every bit k of bits, ascending; up to 16 past the end may be
-//       // written.
+//       // written. fewIndices does the same for bits that hold a few (fewHeldWords on average).
 //       static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits);
+//       static std::uint32_t* fewIndices(std::uint32_t* out, std::uint32_t base,
+//                                        std::uint64_t bits);
 //       static constexpr std::size_t rangeBatch;  // runs writeRanges writes at once
 //       // Writes rangeBatch items "first..last," of runs given by their changes (each run's
 //       // first, then the number after its last) and returns the end; or returns null, with
@@ -266,7 +268,7 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeWord(std::uint32_t* out, std::uint32_
 }
 
 /// Words with members of eight lines at most, on average, for decodeLines to gather the next
-/// chunk's by bit scans, the first few without a branch: fewer than Way::indices costs for all.
+/// chunk's by Way::fewIndices.
 inline constexpr std::size_t fewHeldWords = 6;
 
 /// Kernels::decodeLines. The words with members of 64 lines are gathered first, eight lines at a
@@ -284,8 +286,8 @@ OMNIUMS_ALWAYS_INLINE std::size_t decodeLines(const std::uint8_t* bytes, std::si
         std::size_t line = start;
         if (few)
             for (; line + 8 <= stop; line += 8)
-                last = decodeBits<4, true>(last, static_cast<std::uint32_t>(line * 8),
-                                           Way::heldWords(bytes, line));
+                last = Way::fewIndices(last, static_cast<std::uint32_t>(line * 8),
+                                       Way::heldWords(bytes, line));
         else
             for (; line + 8 <= stop; line += 8)
                 last = Way::indices(last, static_cast<std::uint32_t>(line * 8),

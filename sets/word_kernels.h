@@ -201,6 +201,11 @@ struct WordByWord {
         return texts::decodeBits<8>(out, base, bits); // about four in a sparse set
     }
 
+    OMNIUMS_ALWAYS_INLINE static std::uint32_t* fewIndices(std::uint32_t* out, std::uint32_t base,
+                                                           std::uint64_t bits) {
+        return indices(out, base, bits);
+    }
+
     static constexpr std::size_t rangeBatch = 1;
 
     OMNIUMS_ALWAYS_INLINE static char16_t* writeRanges(char16_t* out,
