@@ -535,7 +535,7 @@ OMNIUMS_ALWAYS_INLINE bool measureRuns(const std::uint8_t* bytes, std::size_t le
         bytes, length, begin, [&](std::uint32_t* end, std::size_t room) OMNIUMS_INLINE_LAMBDA {
             const auto changes = static_cast<std::size_t>(end - begin);
             const auto met = items + std::uint64_t{changes} / 2;
-            if (met >= runsBeforeGivingUp && met * numbersForEachRun >= end[-1])
+            if (changes != 0 && met >= runsBeforeGivingUp && met * numbersForEachRun >= end[-1])
                 return static_cast<std::uint32_t*>(nullptr); // many runs
             if (runs.kept())
                 if (std::uint32_t* const list = runs.reserve(changes, room)) {
