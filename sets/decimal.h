@@ -126,8 +126,8 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t digitQuad(std::uint32_t n) {
 }
 
 /// Units that the number writers may write past the end of what they write: writeDecimalWide up to
-/// four, the vector writers up to eight.
-inline constexpr std::size_t decimalSlack = 8;
+/// four, the vector writers up to 31 (whole vectors of 32 units).
+inline constexpr std::size_t decimalSlack = 32;
 
 /// A number's decimal form as one to three words of four 16-bit digits: first is written at
 /// the number's start with its leading zeros shifted out, middle and last end four and zero

@@ -276,12 +276,11 @@ constexpr LastDigits lastDigits = [] {
 /// For writing ranges "first..last," of numbers of k digits (k = 1 to 8), from their eight digits
 /// each, the firsts of four ranges in the 128-bit lanes of one vector, their lasts in those of
 /// another: for range r, the word shuffle that takes lane r's digits into place; the punctuation,
-/// where it goes, and the units of a range.
+/// and where it goes.
 struct RangeItems {
     std::uint16_t shuffle[9][4][32];
     std::uint16_t punctuation[9][32];
     std::uint32_t punctuated[9];
-    std::uint32_t units[9];
 };
 
 constexpr RangeItems rangeItems = [] {
@@ -296,7 +295,6 @@ constexpr RangeItems rangeItems = [] {
         table.punctuation[k][k] = table.punctuation[k][k + 1] = u'.';
         table.punctuation[k][2 * k + 2] = u',';
         table.punctuated[k] = 3u << k | 1u << (2 * k + 2);
-        table.units[k] = (1u << (2 * k + 3)) - 1;
     }
     return table;
 }();
@@ -408,7 +406,6 @@ struct Vectors {
         const Vector punctuation =
             load(reinterpret_cast<const std::uint8_t*>(rangeItems.punctuation[digits]));
         const __mmask32 punctuated = rangeItems.punctuated[digits];
-        const __mmask32 units = rangeItems.units[digits];
         for (unsigned half = 0; half < 2; ++half) {
             Vector firsts, lasts;
             eightDigits(half == 0 ? _mm512_castsi512_si256(numbers)
@@ -419,7 +416,7 @@ struct Vectors {
                     load(reinterpret_cast<const std::uint8_t*>(rangeItems.shuffle[digits][r]));
                 const Vector item = _mm512_mask_mov_epi16(
                     _mm512_permutex2var_epi16(firsts, shuffle, lasts), punctuated, punctuation);
-                _mm512_mask_storeu_epi16(out, units, item);
+                _mm512_storeu_si512(out, item);
                 out += 2 * digits + 3;
             }
         }
@@ -427,8 +424,9 @@ struct Vectors {
     }
 
     /// Numbers of up to eight digits: their digits found at once, shuffled into place with their
-    /// separators, a vector of 32 units at a time, the last stored only as far as it goes. Longer
-    /// ones: each number's last eight digits stored from its 128-bit lane after its first.
+    /// separators, a vector of 32 units at a time, stored whole (a store of a part of a vector
+    /// costs more where the text is far from the cache). Longer ones: each number's last eight
+    /// digits stored from its 128-bit lane after its first.
     static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
                                 texts::Separator separator) {
         if (digits <= 8) {
@@ -444,9 +442,7 @@ struct Vectors {
                 const Vector part =
                     _mm512_mask_mov_epi16(_mm512_permutex2var_epi16(even, shuffle, odd),
                                           numberLists.separated[s][digits][v], separators);
-                const unsigned left = units - 32 * v;
-                _mm512_mask_storeu_epi16(
-                    out + 32 * v, left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1, part);
+                _mm512_storeu_si512(out + 32 * v, part);
             }
             return out + units;
         }
