@@ -427,6 +427,26 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeItem(char16_t* out, std::uint32_t first, st
     return out;
 }
 
+/// Writes the items of count runs given by their changes, every first and last of digits digits:
+/// each item's numbers and punctuation stored whatever it is, the comma and the next item placed
+/// by whether it is a range, so that a mix of ranges and single members costs no branch. Up to
+/// 2 digits + 10 units past the end may be written.
+template <std::size_t count>
+OMNIUMS_ALWAYS_INLINE char16_t* writeMixedItems(char16_t* out, const std::uint32_t* changes,
+                                                unsigned digits) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t first = changes[2 * k];
+        const std::uint32_t last = changes[2 * k + 1] - 1;
+        writeDecimalWide(out, first, digits);
+        std::memcpy(out + digits, rangeMark.units, sizeof rangeMark.units);
+        writeDecimalWide(out + digits + 2, last, digits);
+        const unsigned length = last != first ? 2 * digits + 2 : digits;
+        out[length] = u',';
+        out += length + 1;
+    }
+    return out;
+}
+
 /// How many of count runs given by their changes are single members, counted without a branch for
 /// each.
 template <std::size_t count>
@@ -469,7 +489,12 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* c
             }
         }
         // A batch of ranges and single members mixed, or the last few runs: one by one.
-        for (const std::size_t end = runs - i < batch ? runs : i + batch; i < end; ++i)
+        const std::size_t end = runs - i < batch ? runs : i + batch;
+        if (end - i == batch && at[2 * batch - 1] <= bandEnd(decimalDigits(at[0]))) {
+            out = writeMixedItems<batch>(out, at, decimalDigits(at[0]));
+            i = end;
+        }
+        for (; i < end; ++i)
             out = writeItem(out, changes[2 * i], changes[2 * i + 1] - 1);
     }
     return out;
