@@ -461,33 +461,7 @@ const Kernels kernels = {
     .markRunEdges = markRunEdges,
     .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,
                      RunTally& tally) { words::tallyWords(bytes, from, to, tally); },
-    .measureRuns =
-        [](const std::uint8_t* bytes, std::size_t length, RunList& runs, std::uint64_t& chars,
-           std::uint64_t& items) OMNIUMS_FLATTEN {
-            return texts::measureRuns<Vectors>(bytes, length, runs, chars, items);
-        },
-    .decodeLines =
-        [](const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint32_t*& out,
-           const std::uint32_t* end, std::uint64_t& needed) OMNIUMS_FLATTEN {
-            return texts::decodeLines<Vectors>(bytes, from, to, out, end, needed);
-        },
-    .writeMembers =
-        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out)
-            OMNIUMS_FLATTEN { return texts::writeMembers<Vectors>(bytes, length, map, out); },
-    .writeNumbers =
-        [](const std::uint32_t* numbers, std::size_t count, Separation separation, char16_t* out)
-            OMNIUMS_FLATTEN {
-                return texts::writeNumbers<Vectors>(numbers, count, separation, out);
-            },
-    .writeRuns = [](const std::uint8_t* bytes, std::size_t length, char16_t* out)
-                     OMNIUMS_FLATTEN { return texts::writeRuns<Vectors>(bytes, length, out); },
-    .writeRunList = [](const std::uint32_t* changes, std::size_t runs, char16_t* out)
-                        OMNIUMS_FLATTEN { return texts::writeItems<Vectors>(out, changes, runs); },
-    .writeMemberRuns =
-        [](const std::uint32_t* members, std::size_t count, const std::uint32_t* among,
-           std::size_t runs, char16_t* out) OMNIUMS_FLATTEN {
-            return texts::writeMemberRuns<Vectors>(members, count, among, runs, out);
-        },
+    OMNIUMS_TEXT_KERNELS(Vectors),
 };
 
 } // namespace Omniums::detail::avx2

@@ -579,3 +579,33 @@ OMNIUMS_ALWAYS_INLINE bool measureRuns(const std::uint8_t* bytes, std::size_t le
 }
 
 } // namespace Omniums::detail::texts
+
+// The texts' entries of a path's kernel table, for the path's way of walking and writing (see the
+// top of this file): lambdas, each compiled for the instructions in force where the table is
+// written, with everything it calls inlined into it.
+#define OMNIUMS_TEXT_KERNELS(Way)                                                                  \
+    .measureRuns =                                                                                 \
+        [](const std::uint8_t* bytes, std::size_t length, RunList& runs, std::uint64_t& chars,     \
+           std::uint64_t& items) OMNIUMS_FLATTEN {                                                 \
+            return texts::measureRuns<Way>(bytes, length, runs, chars, items);                     \
+        },                                                                                         \
+    .decodeLines =                                                                                 \
+        [](const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint32_t*& out,       \
+           const std::uint32_t* end, std::uint64_t& needed) OMNIUMS_FLATTEN {                      \
+            return texts::decodeLines<Way>(bytes, from, to, out, end, needed);                     \
+        },                                                                                         \
+    .writeMembers =                                                                                \
+        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out)            \
+            OMNIUMS_FLATTEN { return texts::writeMembers<Way>(bytes, length, map, out); },         \
+    .writeNumbers =                                                                                \
+        [](const std::uint32_t* numbers, std::size_t count, Separation separation, char16_t* out)  \
+            OMNIUMS_FLATTEN { return texts::writeNumbers<Way>(numbers, count, separation, out); }, \
+    .writeRuns = [](const std::uint8_t* bytes, std::size_t length, char16_t* out)                  \
+                     OMNIUMS_FLATTEN { return texts::writeRuns<Way>(bytes, length, out); },        \
+    .writeRunList = [](const std::uint32_t* changes, std::size_t runs, char16_t* out)              \
+                        OMNIUMS_FLATTEN { return texts::writeItems<Way>(out, changes, runs); },    \
+    .writeMemberRuns = [](const std::uint32_t* members, std::size_t count,                         \
+                          const std::uint32_t* among, std::size_t runs,                            \
+                          char16_t* out) OMNIUMS_FLATTEN {                                         \
+        return texts::writeMemberRuns<Way>(members, count, among, runs, out);                      \
+    }
