@@ -45,23 +45,43 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t numbersChars(const std::uint32_t* from,
     return chars;
 }
 
-/// Characters of count items of the constructor text, a comma after each: the ascending firsts
-/// and lasts of runs, "first" for a single member, "first..last" for more. Counted per band as
-/// numbersChars does: every last as if written, less the single members' own.
-OMNIUMS_ALWAYS_INLINE std::uint64_t itemsChars(const std::uint32_t* firsts,
-                                               const std::uint32_t* lasts, std::size_t count) {
-    std::uint64_t chars = numbersChars(lasts, lasts + count) + count; // lasts, commas as ".."
-    for (std::size_t i = 0; i < count;) {
-        const unsigned digits = decimalDigits(firsts[i]);
-        const auto end = static_cast<std::size_t>(
-            std::lower_bound(firsts + i, firsts + count, bandEnd(digits),
-                             [](std::uint32_t n, std::uint64_t bound) { return n < bound; }) -
-            firsts);
-        std::uint64_t singles = 0;
-        for (std::size_t k = i; k < end; ++k)
-            singles += firsts[k] == lasts[k] ? 1 : 0;
-        chars += (end - i) * (digits + 1) - singles * (digits + 2);
-        i = end;
+/// Whether a run given by its changes (its first, then the number after its last) is one member.
+OMNIUMS_ALWAYS_INLINE bool isSingle(const std::uint32_t* changes) {
+    return changes[1] - changes[0] == 1;
+}
+
+/// Characters of the constructor text's items of runs given by their changes (each run's first,
+/// then the number after its last, ascending), a comma after each: "first" for a single member,
+/// "first..last" for more. Counted per band of equal decimal length, whose ends are searched for:
+/// a run's first lies below a band's end where it stands before the end's lower bound among the
+/// changes, its last where the number after it stands at or before the end.
+OMNIUMS_ALWAYS_INLINE std::uint64_t changesChars(const std::uint32_t* changes, std::size_t runs) {
+    const std::uint32_t* const end = changes + 2 * runs;
+    std::uint64_t chars = 0;
+    std::size_t firsts = 0; // runs whose firsts lie below the band
+    std::size_t lasts = 0;  // runs whose lasts lie below the band
+    for (unsigned digits = runs == 0 ? 11 : decimalDigits(changes[0]); digits <= 10; ++digits) {
+        const std::uint64_t bound = bandEnd(digits);
+        const auto f =
+            static_cast<std::size_t>(
+                std::lower_bound(changes + 2 * firsts, end, bound,
+                                 [](std::uint32_t n, std::uint64_t b) { return n < b; }) -
+                changes + 1) /
+            2;
+        const auto l =
+            static_cast<std::size_t>(
+                std::upper_bound(changes + 2 * lasts, end, bound,
+                                 [](std::uint64_t b, std::uint32_t n) { return b < n; }) -
+                changes) /
+            2;
+        std::size_t singles = 0; // each counted as a range, then less ".." and its last
+        for (std::size_t k = firsts; k < f; ++k)
+            singles += isSingle(changes + 2 * k) ? 1 : 0;
+        chars += (f - firsts) * (digits + 1) + (l - lasts - singles) * (digits + 2);
+        firsts = f;
+        lasts = l;
+        if (lasts == runs)
+            break;
     }
     return chars;
 }
@@ -106,8 +126,8 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t digitQuad(std::uint32_t n) {
 }
 
 /// Units that the number writers may write past the end of what they write: writeDecimalWide up to
-/// four, the vector writers up to eight.
-inline constexpr std::size_t decimalSlack = 8;
+/// four, the vector writers up to 31 (whole vectors of 32 units).
+inline constexpr std::size_t decimalSlack = 32;
 
 /// A number's decimal form as one to three words of four 16-bit digits: first is written at
 /// the number's start with its leading zeros shifted out, middle and last end four and zero
@@ -119,8 +139,11 @@ struct DecimalWords {
     std::uint64_t middle = 0;
     std::uint64_t last;
 
-    OMNIUMS_ALWAYS_INLINE explicit DecimalWords(std::uint32_t n) {
-        digits = decimalDigits(n);
+    OMNIUMS_ALWAYS_INLINE explicit DecimalWords(std::uint32_t n)
+        : DecimalWords(n, decimalDigits(n)) {}
+
+    /// n of length digits.
+    OMNIUMS_ALWAYS_INLINE DecimalWords(std::uint32_t n, unsigned length) : digits(length) {
         if (digits <= 4) {
             count = 1;
             last = digitQuad(n) >> (16 * (4 - digits));
@@ -165,6 +188,14 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeDecimalWide(char16_t* out, std::uint32_t n)
         return writeDecimal(out, n);
     else
         return DecimalWords(n).store(out);
+}
+
+/// The same for n of digits digits, known already.
+OMNIUMS_ALWAYS_INLINE char16_t* writeDecimalWide(char16_t* out, std::uint32_t n, unsigned digits) {
+    if constexpr (std::endian::native != std::endian::little)
+        return writeDecimal(out, n);
+    else
+        return DecimalWords(n, digits).store(out);
 }
 
 } // namespace Omniums::detail

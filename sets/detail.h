@@ -39,8 +39,19 @@ inline constexpr std::size_t maxCapacityBytes = 268435455;
 // for the caller's instructions.
 #if defined(__GNUC__) || defined(__clang__)
 #define OMNIUMS_ALWAYS_INLINE __attribute__((always_inline)) inline
+#define OMNIUMS_INLINE_LAMBDA __attribute__((always_inline))
 #else
 #define OMNIUMS_ALWAYS_INLINE inline
+#define OMNIUMS_INLINE_LAMBDA
+#endif
+
+// For the kernels that walk a set's texts: everything they call is inlined into them, so that a
+// path's small steps (a batch of numbers written, eight lines scanned) cost no call, which the
+// compiler would otherwise make for their size.
+#if defined(__GNUC__) || defined(__clang__)
+#define OMNIUMS_FLATTEN __attribute__((flatten))
+#else
+#define OMNIUMS_FLATTEN
 #endif
 
 /// Hides value from the optimizer. A branch-free loop over a word's bits otherwise gets a branch

@@ -3,9 +3,12 @@
 
 #include "kernels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
+#include <string>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define OMNIUMS_X86_PATHS 1
@@ -17,6 +20,31 @@
 namespace Omniums::detail {
 
 namespace {
+
+/// The bytes of the largest data cache that the kernel lists for the first processor
+/// (/sys/devices/system/cpu/cpu0/cache), as one core sees it; 0 where none is listed.
+std::size_t largestListedCache() {
+    std::size_t largest = 0;
+#if defined(__linux__)
+    for (int index = 0; index < 16; ++index) {
+        const std::string folder =
+            "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+        std::ifstream size(folder + "size");
+        std::ifstream type(folder + "type");
+        std::string kind;
+        if (!(size && type >> kind))
+            break;
+        std::size_t value = 0;
+        char unit = 0;
+        if (kind == "Instruction" || !(size >> value))
+            continue;
+        size >> unit;
+        const int shift = unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0;
+        largest = std::max(largest, value << shift);
+    }
+#endif
+    return largest;
+}
 
 constexpr std::string_view names[] = {"portable", "popcount", "avx2", "avx512"};
 
@@ -95,9 +123,12 @@ Path chosenPath() {
 
 std::size_t lastLevelCacheBytes() {
     static const std::size_t bytes = [] {
-        long found = 0;
+        // The kernel's list first: the C library may count the cache of a whole package, or what
+        // a virtual machine's processor reports, where a core has a share of it.
+        long found = static_cast<long>(largestListedCache());
 #if defined(_SC_LEVEL3_CACHE_SIZE) && defined(_SC_LEVEL2_CACHE_SIZE)
-        found = sysconf(_SC_LEVEL3_CACHE_SIZE);
+        if (found <= 0)
+            found = sysconf(_SC_LEVEL3_CACHE_SIZE);
         if (found <= 0)
             found = sysconf(_SC_LEVEL2_CACHE_SIZE);
 #endif

@@ -30,6 +30,10 @@ struct MemberMap {
     bool perLine = false;
 };
 
+/// What follows each number of a list: ", " in the member list, "," between the constructor text's
+/// items.
+enum class Separation : unsigned char { list, items };
+
 struct Kernels {
     Path path;
 
@@ -77,13 +81,18 @@ struct Kernels {
     /// Every member followed by ", "; only the words that the map holds to have members are read.
     char16_t* (*writeMembers)(const std::uint8_t* bytes, std::size_t length, MemberMap map,
                               char16_t* out);
-    /// Every one of count ascending members followed by ", ".
-    char16_t* (*writeMemberList)(const std::uint32_t* members, std::size_t count, char16_t* out);
+    /// Every one of count ascending numbers followed by its separation.
+    char16_t* (*writeNumbers)(const std::uint32_t* numbers, std::size_t count,
+                              Separation separation, char16_t* out);
     /// Every run as "first,", or "first..last," for two or more members.
     char16_t* (*writeRuns)(const std::uint8_t* bytes, std::size_t length, char16_t* out);
-    /// The same for runs already found.
-    char16_t* (*writeRunList)(const std::uint32_t* firsts, const std::uint32_t* lasts,
-                              std::size_t count, char16_t* out);
+    /// The same for runs already found, given by their changes: each run's first, then the number
+    /// after its last, ascending.
+    char16_t* (*writeRunList)(const std::uint32_t* changes, std::size_t runs, char16_t* out);
+    /// The same for count ascending members, each a run of one but for the runs runs of two or
+    /// more among them, each given by the places of its first and last member.
+    char16_t* (*writeMemberRuns)(const std::uint32_t* members, std::size_t count,
+                                 const std::uint32_t* among, std::size_t runs, char16_t* out);
 };
 
 // Each path's table, in a namespace of the path's own: everything compiled for a path's

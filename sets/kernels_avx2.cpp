@@ -284,6 +284,36 @@ constexpr LastDigits lastDigits = [] {
     return table;
 }();
 
+/// For writing a range "first..last," of numbers of k digits (k = 1 to 8) from their eight digits
+/// each, the first's in both 128-bit halves of one vector, the last's in both of another: the byte
+/// shuffles that take the digits of each into place, the low half for the range's first eight
+/// units, the high half for the next eight, and the punctuation among them.
+struct RangeItems {
+    std::uint8_t first[9][32];
+    std::uint8_t last[9][32];
+    std::uint16_t punctuation[9][16];
+};
+
+constexpr RangeItems rangeItems = [] {
+    RangeItems table{};
+    for (unsigned k = 1; k <= 8; ++k)
+        for (unsigned unit = 0; unit < 16; ++unit) {
+            for (unsigned b = 0; b < 2; ++b) {
+                const unsigned byte = 2 * (unit % 8) + b + (unit < 8 ? 0 : 16);
+                const unsigned inFirst = unit < k ? 2 * (8 - k + unit) + b : 0x80;
+                const unsigned inLast =
+                    unit >= k + 2 && unit < 2 * k + 2 ? 2 * (8 - k + unit - k - 2) + b : 0x80;
+                table.first[k][byte] = static_cast<std::uint8_t>(inFirst);
+                table.last[k][byte] = static_cast<std::uint8_t>(inLast);
+            }
+            if (unit == k || unit == k + 1)
+                table.punctuation[k][unit] = u'.';
+            if (unit == 2 * k + 2)
+                table.punctuation[k][unit] = u',';
+        }
+    return table;
+}();
+
 struct Vectors {
     static constexpr std::size_t batch = 4;
 
@@ -315,13 +345,72 @@ struct Vectors {
         return ~empty;
     }
 
+    /// Four without a branch, by bit scans that need no check for an empty word.
+    static std::uint32_t* fewIndices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits) {
+        return texts::decodeBits<4, true>(out, base, bits);
+    }
+
     static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits) {
         return texts::decodeBits<8>(out, base, bits); // about four in a sparse set
     }
 
+    static constexpr std::size_t rangeBatch = 4;
+
+    /// Four items: the digits of their firsts and lasts found two ranges at a time, each item then
+    /// shuffled together from them with its punctuation and stored whole (its units past the
+    /// sixteenth apart). Null, with nothing written, where one is a single member or their numbers
+    /// are not all of one length up to eight digits.
+    static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes) {
+        // A last for each end: one less in the upper half of each 64-bit lane.
+        const Vector numbers =
+            _mm256_sub_epi32(load(reinterpret_cast<const std::uint8_t*>(changes)),
+                             _mm256_set1_epi64x(std::int64_t{1} << 32));
+        const Vector single = _mm256_cmpeq_epi32(_mm256_srli_epi64(numbers, 32), numbers);
+        if ((_mm256_movemask_ps(_mm256_castsi256_ps(single)) & 0x55) != 0)
+            return nullptr;
+        const unsigned digits = decimalDigits(changes[0]);
+        if (digits > 8 || changes[7] > bandEnd(digits))
+            return nullptr;
+        const Vector first = load(rangeItems.first[digits]);
+        const Vector last = load(rangeItems.last[digits]);
+        const Vector punctuation =
+            load(reinterpret_cast<const std::uint8_t*>(rangeItems.punctuation[digits]));
+        const unsigned units = 2 * digits + 3;
+        for (unsigned half = 0; half < 2; ++half) {
+            Vector firsts, lasts;
+            eightDigits(half == 0 ? _mm256_castsi256_si128(numbers)
+                                  : _mm256_extracti128_si256(numbers, 1),
+                        firsts, lasts);
+            // Each range's first and last, its 128-bit halves in both halves.
+            const Vector spread[2][2] = {
+                {_mm256_permute4x64_epi64(firsts, 0x44), _mm256_permute4x64_epi64(lasts, 0x44)},
+                {_mm256_permute4x64_epi64(firsts, 0xEE), _mm256_permute4x64_epi64(lasts, 0xEE)}};
+            for (unsigned r = 0; r < 2; ++r) {
+                const Vector f = spread[r][0];
+                const Vector l = spread[r][1];
+                const Vector item = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_shuffle_epi8(f, first), _mm256_shuffle_epi8(l, last)),
+                    punctuation);
+                if (units <= 8)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(item));
+                else
+                    _mm256_storeu_si256(reinterpret_cast<Vector*>(out), item);
+                if (digits == 7) {
+                    out[16] = u',';
+                } else if (digits == 8) { // the last's two last digits, then the comma
+                    const auto tail = static_cast<std::uint32_t>(_mm256_extract_epi32(l, 3));
+                    std::memcpy(out + 16, &tail, sizeof tail);
+                    out[18] = u',';
+                }
+                out += units;
+            }
+        }
+        return out;
+    }
+
     /// Stores each number's digits from its 128-bit half, then its separator.
     static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
-                                texts::Separators separators) {
+                                texts::Separator separator) {
         std::uint32_t low[4];
         unsigned lead = 0; // digits before the last eight
         if (digits > 8) {
@@ -351,7 +440,6 @@ struct Vectors {
                 std::memcpy(out, &pair, sizeof pair);
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + lead), halves[k]);
-            const texts::Separator& separator = k % 2 == 0 ? separators.even : separators.odd;
             std::memcpy(out + digits, separator.units, sizeof separator.units);
             out += digits + separator.length;
         }
@@ -373,29 +461,7 @@ const Kernels kernels = {
     .markRunEdges = markRunEdges,
     .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,
                      RunTally& tally) { words::tallyWords(bytes, from, to, tally); },
-    .measureRuns =
-        [](const std::uint8_t* bytes, std::size_t length, RunList& runs, std::uint64_t& chars,
-           std::uint64_t& items) {
-            return texts::measureRuns<Vectors>(bytes, length, runs, chars, items);
-        },
-    .decodeLines =
-        [](const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint32_t*& out,
-           const std::uint32_t* end, std::uint64_t& needed) {
-            return texts::decodeLines<Vectors>(bytes, from, to, out, end, needed);
-        },
-    .writeMembers =
-        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {
-            return texts::writeMembers<Vectors>(bytes, length, map, out);
-        },
-    .writeMemberList =
-        [](const std::uint32_t* members, std::size_t count, char16_t* out) {
-            return texts::writeAscending<Vectors>(out, members, count, texts::listSeparator);
-        },
-    .writeRuns = [](const std::uint8_t* bytes, std::size_t length,
-                    char16_t* out) { return texts::writeRuns<Vectors>(bytes, length, out); },
-    .writeRunList =
-        [](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count,
-           char16_t* out) { return texts::writeItems<Vectors>(out, firsts, lasts, count); },
+    OMNIUMS_TEXT_KERNELS(Vectors),
 };
 
 } // namespace Omniums::detail::avx2

@@ -273,6 +273,60 @@ constexpr LastDigits lastDigits = [] {
     return table;
 }();
 
+/// For writing ranges "first..last," of numbers of k digits (k = 1 to 8), from their eight digits
+/// each, the firsts of four ranges in the 128-bit lanes of one vector, their lasts in those of
+/// another: for range r, the word shuffle that takes lane r's digits into place; the punctuation,
+/// and where it goes.
+struct RangeItems {
+    std::uint16_t shuffle[9][4][32];
+    std::uint16_t punctuation[9][32];
+    std::uint32_t punctuated[9];
+};
+
+constexpr RangeItems rangeItems = [] {
+    RangeItems table{};
+    for (unsigned k = 1; k <= 8; ++k) {
+        for (unsigned r = 0; r < 4; ++r)
+            for (unsigned u = 0; u < k; ++u) {
+                const unsigned digit = 8 * r + 8 - k + u;
+                table.shuffle[k][r][u] = static_cast<std::uint16_t>(digit);              // first
+                table.shuffle[k][r][k + 2 + u] = static_cast<std::uint16_t>(32 + digit); // last
+            }
+        table.punctuation[k][k] = table.punctuation[k][k + 1] = u'.';
+        table.punctuation[k][2 * k + 2] = u',';
+        table.punctuated[k] = 3u << k | 1u << (2 * k + 2);
+    }
+    return table;
+}();
+
+/// For writing eight numbers of k digits (k = 1 to 8), each followed by a separator of s units
+/// (s = 1 or 2), from their eight digits each, numbers 0, 2, 4 and 6 in the 128-bit lanes of one
+/// vector, the others in those of another: for each of the at most three vectors of 32 units that
+/// they fill, the word shuffle that takes the digits into place, the separators and where they go.
+struct NumberLists {
+    std::uint16_t shuffle[3][9][3][32];
+    std::uint16_t separators[3][9][3][32];
+    std::uint32_t separated[3][9][3];
+};
+
+constexpr NumberLists numberLists = [] {
+    NumberLists table{};
+    for (unsigned s = 1; s <= 2; ++s)
+        for (unsigned k = 1; k <= 8; ++k)
+            for (unsigned unit = 0; unit < 8 * (k + s); ++unit) {
+                const unsigned v = unit / 32, u = unit % 32;
+                const unsigned number = unit / (k + s), place = unit % (k + s);
+                if (place < k) {
+                    table.shuffle[s][k][v][u] = static_cast<std::uint16_t>(
+                        (number % 2 == 0 ? 0 : 32) + 8 * (number / 2) + 8 - k + place);
+                } else {
+                    table.separators[s][k][v][u] = place == k ? u',' : u' ';
+                    table.separated[s][k][v] |= 1u << u;
+                }
+            }
+    return table;
+}();
+
 struct Vectors {
     static constexpr std::size_t batch = 8;
 
@@ -317,6 +371,11 @@ struct Vectors {
 
     /// Sixteen bits at a time, their indices compressed to the front of a vector: no branch, and
     /// no chain of bit scans.
+    /// Four without a branch, by bit scans that need no check for an empty word.
+    static std::uint32_t* fewIndices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits) {
+        return texts::decodeBits<4, true>(out, base, bits);
+    }
+
     static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits) {
         Vector at = _mm512_add_epi32(
             _mm512_set1_epi32(static_cast<int>(base)),
@@ -330,39 +389,78 @@ struct Vectors {
         return out;
     }
 
-    /// Stores each number's digits from its 128-bit lane, then its separator.
-    static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
-                                texts::Separators separators) {
-        std::uint32_t low[8];
-        unsigned lead = 0; // digits before the last eight
-        if (digits > 8) {
-            lead = digits - 8;
-            for (unsigned k = 0; k < 8; ++k)
-                low[k] = numbers[k] % 100000000;
-        } else {
-            std::memcpy(low, numbers, sizeof low);
+    static constexpr std::size_t rangeBatch = 8;
+
+    /// Eight items: the digits of their firsts and lasts found at once, each item then shuffled
+    /// together from them with its punctuation and stored whole. Null, with nothing written, where
+    /// one is a single member or their numbers are not all of one length up to eight digits.
+    static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes) {
+        // A last for each end: one less in the upper half of each 64-bit lane.
+        const Vector numbers =
+            _mm512_sub_epi32(_mm512_loadu_si512(changes), _mm512_set1_epi64(std::int64_t{1} << 32));
+        if (_mm512_mask_cmpeq_epi32_mask(0x5555, _mm512_srli_epi64(numbers, 32), numbers) != 0)
+            return nullptr;
+        const unsigned digits = decimalDigits(changes[0]);
+        if (digits > 8 || changes[15] > bandEnd(digits))
+            return nullptr;
+        const Vector punctuation =
+            load(reinterpret_cast<const std::uint8_t*>(rangeItems.punctuation[digits]));
+        const __mmask32 punctuated = rangeItems.punctuated[digits];
+        for (unsigned half = 0; half < 2; ++half) {
+            Vector firsts, lasts;
+            eightDigits(half == 0 ? _mm512_castsi512_si256(numbers)
+                                  : _mm512_extracti64x4_epi64(numbers, 1),
+                        firsts, lasts);
+            for (unsigned r = 0; r < 4; ++r) {
+                const Vector shuffle =
+                    load(reinterpret_cast<const std::uint8_t*>(rangeItems.shuffle[digits][r]));
+                const Vector item = _mm512_mask_mov_epi16(
+                    _mm512_permutex2var_epi16(firsts, shuffle, lasts), punctuated, punctuation);
+                _mm512_storeu_si512(out, item);
+                out += 2 * digits + 3;
+            }
         }
+        return out;
+    }
+
+    /// Numbers of up to eight digits: their digits found at once, shuffled into place with their
+    /// separators, a vector of 32 units at a time, stored whole (a store of a part of a vector
+    /// costs more where the text is far from the cache). Longer ones: each number's last eight
+    /// digits stored from its 128-bit lane after its first.
+    static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers, unsigned digits,
+                                texts::Separator separator) {
+        if (digits <= 8) {
+            Vector even, odd;
+            eightDigits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(numbers)), even, odd);
+            const unsigned s = separator.length;
+            const unsigned units = 8 * (digits + s);
+            for (unsigned v = 0; 32 * v < units; ++v) {
+                const Vector shuffle =
+                    load(reinterpret_cast<const std::uint8_t*>(numberLists.shuffle[s][digits][v]));
+                const Vector separators = load(
+                    reinterpret_cast<const std::uint8_t*>(numberLists.separators[s][digits][v]));
+                const Vector part =
+                    _mm512_mask_mov_epi16(_mm512_permutex2var_epi16(even, shuffle, odd),
+                                          numberLists.separated[s][digits][v], separators);
+                _mm512_storeu_si512(out + 32 * v, part);
+            }
+            return out + units;
+        }
+        std::uint32_t low[8];
+        const unsigned lead = digits - 8; // digits before the last eight
+        for (unsigned k = 0; k < 8; ++k)
+            low[k] = numbers[k] % 100000000;
         Vector even, odd;
         eightDigits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(low)), even, odd);
-        if (digits < 8) {
-            const Vector shuffle = _mm512_broadcast_i32x4(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastDigits.shuffle[digits])));
-            even = _mm512_shuffle_epi8(even, shuffle);
-            odd = _mm512_shuffle_epi8(odd, shuffle);
-        }
         const __m128i lanes[8] = {
             _mm512_castsi512_si128(even),       _mm512_castsi512_si128(odd),
             _mm512_extracti32x4_epi32(even, 1), _mm512_extracti32x4_epi32(odd, 1),
             _mm512_extracti32x4_epi32(even, 2), _mm512_extracti32x4_epi32(odd, 2),
             _mm512_extracti32x4_epi32(even, 3), _mm512_extracti32x4_epi32(odd, 3)};
         for (unsigned k = 0; k < 8; ++k) {
-            if (lead != 0) {
-                const std::uint32_t pair =
-                    digitPairs[numbers[k] / 100000000] >> (lead == 1 ? 16 : 0);
-                std::memcpy(out, &pair, sizeof pair);
-            }
+            const std::uint32_t pair = digitPairs[numbers[k] / 100000000] >> (lead == 1 ? 16 : 0);
+            std::memcpy(out, &pair, sizeof pair);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + lead), lanes[k]);
-            const texts::Separator& separator = k % 2 == 0 ? separators.even : separators.odd;
             std::memcpy(out + digits, separator.units, sizeof separator.units);
             out += digits + separator.length;
         }
@@ -384,29 +482,7 @@ const Kernels kernels = {
     .markRunEdges = markRunEdges,
     .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,
                      RunTally& tally) { words::tallyWords(bytes, from, to, tally); },
-    .measureRuns =
-        [](const std::uint8_t* bytes, std::size_t length, RunList& runs, std::uint64_t& chars,
-           std::uint64_t& items) {
-            return texts::measureRuns<Vectors>(bytes, length, runs, chars, items);
-        },
-    .decodeLines =
-        [](const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint32_t*& out,
-           const std::uint32_t* end, std::uint64_t& needed) {
-            return texts::decodeLines<Vectors>(bytes, from, to, out, end, needed);
-        },
-    .writeMembers =
-        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {
-            return texts::writeMembers<Vectors>(bytes, length, map, out);
-        },
-    .writeMemberList =
-        [](const std::uint32_t* members, std::size_t count, char16_t* out) {
-            return texts::writeAscending<Vectors>(out, members, count, texts::listSeparator);
-        },
-    .writeRuns = [](const std::uint8_t* bytes, std::size_t length,
-                    char16_t* out) { return texts::writeRuns<Vectors>(bytes, length, out); },
-    .writeRunList =
-        [](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count,
-           char16_t* out) { return texts::writeItems<Vectors>(out, firsts, lasts, count); },
+    OMNIUMS_TEXT_KERNELS(Vectors),
 };
 
 } // namespace Omniums::detail::avx512

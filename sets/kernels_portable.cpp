@@ -26,33 +26,7 @@
                            WordMap* map) { words::markRunEdges(bytes, from, to, map); },           \
         .tallyWords = [](const std::uint8_t* bytes, std::size_t from, std::size_t to,              \
                          RunTally& tally) { words::tallyWords(bytes, from, to, tally); },          \
-        .measureRuns =                                                                             \
-            [](const std::uint8_t* bytes, std::size_t length, RunList& runs, std::uint64_t& chars, \
-               std::uint64_t& items) {                                                             \
-                return texts::measureRuns<words::WordByWord>(bytes, length, runs, chars, items);   \
-            },                                                                                     \
-        .decodeLines =                                                                             \
-            [](const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint32_t*& out,   \
-               const std::uint32_t* end, std::uint64_t& needed) {                                  \
-                return texts::decodeLines<words::WordByWord>(bytes, from, to, out, end, needed);   \
-            },                                                                                     \
-        .writeMembers =                                                                            \
-            [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out) {      \
-                return texts::writeMembers<words::WordByWord>(bytes, length, map, out);            \
-            },                                                                                     \
-        .writeMemberList =                                                                         \
-            [](const std::uint32_t* members, std::size_t count, char16_t* out) {                   \
-                return texts::writeAscending<words::WordByWord>(out, members, count,               \
-                                                                texts::listSeparator);             \
-            },                                                                                     \
-        .writeRuns =                                                                               \
-            [](const std::uint8_t* bytes, std::size_t length, char16_t* out) {                     \
-                return texts::writeRuns<words::WordByWord>(bytes, length, out);                    \
-            },                                                                                     \
-        .writeRunList = [](const std::uint32_t* firsts, const std::uint32_t* lasts,                \
-                           std::size_t count, char16_t* out) {                                     \
-            return texts::writeItems<words::WordByWord>(out, firsts, lasts, count);                \
-        },                                                                                         \
+        OMNIUMS_TEXT_KERNELS(words::WordByWord),                                                   \
     }
 
 namespace Omniums::detail::portable {

@@ -16,7 +16,7 @@ namespace Omniums::detail {
 namespace {
 
 /// The calling thread's block of one kind, grown to count items where it is smaller, keeping its
-/// first kept items; null where it cannot be had (the block is then empty).
+/// first kept items; null where it cannot be had (the block then stays as it was).
 template <class T, int kind>
 T* scratch(std::size_t count, std::size_t kept = 0) {
     struct Block {
@@ -26,10 +26,11 @@ T* scratch(std::size_t count, std::size_t kept = 0) {
     thread_local Block block;
     if (block.count < count) {
         std::unique_ptr<T[]> grown(new (std::nothrow) T[count]);
-        if (grown != nullptr)
-            std::copy_n(block.items.get(), std::min(kept, block.count), grown.get());
+        if (grown == nullptr)
+            return nullptr;
+        std::copy_n(block.items.get(), std::min(kept, block.count), grown.get());
         block.items = std::move(grown);
-        block.count = block.items != nullptr ? count : 0;
+        block.count = count;
     }
     return block.items.get();
 }
@@ -131,9 +132,12 @@ std::uint8_t* mapScratch(std::size_t count) {
     return scratch<std::uint8_t, 0>(count);
 }
 
-std::uint32_t* runScratch(int kind, std::size_t count, std::size_t kept) {
-    return kind == 0 ? scratch<std::uint32_t, 1>(count, kept)
-                     : scratch<std::uint32_t, 2>(count, kept);
+std::uint32_t* runScratch(std::size_t count, std::size_t kept) {
+    return scratch<std::uint32_t, 1>(count, kept);
+}
+
+std::uint32_t* amongScratch(std::size_t count, std::size_t kept) {
+    return scratch<std::uint32_t, 2>(count, kept);
 }
 
 std::uint32_t* memberScratch(std::size_t count, std::size_t kept) {
@@ -219,26 +223,29 @@ std::uint64_t MemberMapSpace::countLines(const Kernels& k, const std::uint8_t* b
     return total;
 }
 
-bool RunList::grow(std::size_t wanted) {
-    const std::size_t room = std::min(limit_, std::max(wanted, 4 * capacity_));
-    const bool fits = wanted <= limit_ && mayGrowTo(room * 2 * sizeof(std::uint32_t));
-    const bool local = firsts_ == localFirsts_;
-    std::uint32_t* const firsts = fits ? runScratch(0, room, local ? 0 : count_) : nullptr;
-    std::uint32_t* const lasts =
-        firsts != nullptr ? runScratch(1, room, local ? 0 : count_) : nullptr;
-    if (lasts == nullptr) {
+std::uint32_t* RunList::grow(std::size_t kept, std::size_t more) {
+    if (!kept_ || kept > 2 * limit_) {
         giveUp();
-        capacity_ = 0;
-        return false;
+        return nullptr;
     }
-    if (local) {
-        std::copy_n(localFirsts_, count_, firsts);
-        std::copy_n(localLasts_, count_, lasts);
+    const std::size_t wanted = kept + more;
+    // Out of the list's own buffer, at once to room for 64 Ki numbers, or all the list may hold:
+    // each step copies what is kept.
+    constexpr std::size_t firstStep = std::size_t{1} << 16;
+    const std::size_t room =
+        std::max(wanted, std::min(std::max(4 * capacity_, firstStep), 2 * limit_ + more));
+    const bool local = changes_ == local_;
+    std::uint32_t* const grown =
+        mayGrowTo(room * sizeof(std::uint32_t)) ? runScratch(room, local ? 0 : kept) : nullptr;
+    if (grown == nullptr) {
+        giveUp();
+        return nullptr;
     }
-    firsts_ = firsts;
-    lasts_ = lasts;
+    if (local)
+        std::copy_n(local_, kept, grown);
+    changes_ = grown;
     capacity_ = room;
-    return true;
+    return changes_;
 }
 
 namespace {
@@ -309,25 +316,81 @@ const std::uint32_t* firstNeighbours(const std::uint32_t* from, const std::uint3
     return std::adjacent_find(from, to, neighbours);
 }
 
+/// The runs of two or more among a list of members, each as the places of its first and last
+/// member, in the thread's scratch memory.
+class RunsAmong {
+public:
+    std::uint32_t* data() const { return runs_; }
+    std::size_t size() const { return count_; }
+    /// Whether every run met so far is kept.
+    bool kept() const { return kept_; }
+
+    void append(std::size_t first, std::size_t last) {
+        if (!kept_)
+            return;
+        if (2 * count_ + 2 > capacity_) {
+            const std::size_t room = std::max<std::size_t>(4 * capacity_, 256);
+            runs_ =
+                mayGrowTo(room * sizeof(std::uint32_t)) ? amongScratch(room, 2 * count_) : nullptr;
+            kept_ = runs_ != nullptr;
+            capacity_ = kept_ ? room : 0;
+            if (!kept_)
+                return;
+        }
+        runs_[2 * count_] = static_cast<std::uint32_t>(first);
+        runs_[2 * count_ + 1] = static_cast<std::uint32_t>(last);
+        ++count_;
+    }
+
+private:
+    std::uint32_t* runs_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t count_ = 0;
+    bool kept_ = true;
+};
+
+/// Members for each run of two or more among them, at least, for the runs to be kept on the
+/// members: the writer meets each such run apart.
+constexpr std::size_t membersForEachRunAmong = 64;
+
+/// Keeps the runs of ascending members m (count of them, with the runs of two or more among
+/// them) as changes.
+void keepChanges(RunList& runs, const std::uint32_t* m, std::size_t count, const RunsAmong& among,
+                 std::size_t items) {
+    std::uint32_t* out = runs.reserve(0, 2 * items);
+    if (out == nullptr)
+        return;
+    std::size_t i = 0;
+    for (std::size_t r = 0; r <= among.size(); ++r) {
+        const std::size_t first = r < among.size() ? among.data()[2 * r] : count;
+        for (; i < first; ++i, out += 2) {
+            out[0] = m[i];
+            out[1] = m[i] + 1;
+        }
+        if (r < among.size()) {
+            i = among.data()[2 * r + 1];
+            out[0] = m[first];
+            out[1] = m[i++] + 1;
+            out += 2;
+        }
+    }
+    runs.keep(items);
+}
+
 /// The constructor text's items for ascending members, each run of consecutive members one item:
 /// their characters, a comma after each, in chars and their number in items. The runs are kept in
-/// runs while they fit there; where no two members are neighbours, the members themselves.
+/// runs while they fit there: where the runs of two or more are few, as the members with those
+/// runs among them.
 void measureMemberRuns(MemberList& members, RunList& runs, std::uint64_t& chars,
                        std::uint64_t& items) {
     const std::uint32_t* const m = members.data();
     const std::uint32_t* const end = m + members.size();
-    const std::uint32_t* pair = firstNeighbours(m, end);
-    if (pair == end) {
-        chars = numbersChars(m, end);
-        items = members.size();
-        runs.keepSingles(members);
-        return;
-    }
+    RunsAmong among;
     // Stretches of single members, each up to a run of two or more.
     std::uint64_t total = 0;
     std::uint64_t met = 0;
     for (const std::uint32_t* single = m; single != end;) {
-        runs.append(single, single, static_cast<std::size_t>(pair - single));
+        const std::uint32_t* const pair = firstNeighbours(single, end);
         total += numbersChars(single, pair);
         met += static_cast<std::uint64_t>(pair - single);
         if (pair == end)
@@ -335,14 +398,19 @@ void measureMemberRuns(MemberList& members, RunList& runs, std::uint64_t& chars,
         const std::uint32_t* last = pair + 1;
         while (last + 1 != end && neighbours(*last, last[1]))
             ++last;
-        runs.append(pair, last, 1);
+        among.append(static_cast<std::size_t>(pair - m), static_cast<std::size_t>(last - m));
         total += decimalDigits(*pair) + 3 + decimalDigits(*last); // first..last,
         ++met;
         single = last + 1;
-        pair = firstNeighbours(single, end);
     }
     chars = total;
     items = met;
+    if (!among.kept())
+        runs.giveUp();
+    else if (among.size() * membersForEachRunAmong <= members.size())
+        runs.keepMembers(members, among.data(), among.size());
+    else
+        keepChanges(runs, m, members.size(), among, static_cast<std::size_t>(met));
 }
 
 } // namespace

@@ -18,7 +18,8 @@ namespace Omniums::detail {
 /// call at the largest size asked for: fresh pages cost the kernel a fault each, which for a set
 /// of few runs costs more than the rest of the writing. Null where it cannot be had.
 std::uint8_t* mapScratch(std::size_t count);
-std::uint32_t* runScratch(int kind, std::size_t count, std::size_t kept);
+std::uint32_t* runScratch(std::size_t count, std::size_t kept);
+std::uint32_t* amongScratch(std::size_t count, std::size_t kept);
 std::uint32_t* memberScratch(std::size_t count, std::size_t kept);
 
 /// The members that the member list's sizing pass meets, kept while they are few beside the set
@@ -91,58 +92,112 @@ OMNIUMS_ALWAYS_INLINE std::uint64_t mapBits(const std::uint8_t* bits, std::size_
     return word;
 }
 
+/// Room for the changes of 64 words of a set (64 each at most), with the set's first word in the
+/// first batch, and the few that a decoder writes past the last: what a walk over the runs decodes
+/// between two looks at its room.
+inline constexpr std::size_t changesOfABatch = 65 * 64 + 4;
+
 /// The runs that the constructor text's sizing pass meets, kept while they are few beside the set
 /// (one for each 512 numbers at most; 8 bytes each, a small part of their text), so that the
-/// writing walk need not read the set again. Their first members in firsts(), their last in
-/// lasts(), ascending.
+/// writing walk need not read the set again. Kept as the numbers where membership changes: each
+/// run's first member, then the number after its last, ascending; or, for a sparse set whose
+/// members were kept, as those members, with the few runs of two or more among them.
 class RunList {
 public:
-    explicit RunList(std::size_t length)
-        : limit_(std::max<std::size_t>(length / 64, std::size(localFirsts_))) {}
+    explicit RunList(std::size_t length) : limit_(std::max<std::size_t>(length / 64, 128)) {}
     RunList(const RunList&) = delete;
     RunList& operator=(const RunList&) = delete;
 
     /// Whether every run met so far is kept.
     bool kept() const { return kept_; }
     std::size_t size() const { return count_; }
-    const std::uint32_t* firsts() const { return firsts_; }
-    const std::uint32_t* lasts() const { return lasts_; }
 
-    /// Keeps count more runs, while the runs fit.
-    OMNIUMS_ALWAYS_INLINE void append(const std::uint32_t* firsts, const std::uint32_t* lasts,
-                                      std::size_t count) {
-        if (!kept_ || (count_ + count > capacity_ && !grow(count_ + count)))
+    /// Whether the runs are kept as members() rather than as changes().
+    bool onMembers() const { return members_ != nullptr; }
+    /// 2 size() numbers: each run's first, then the number after its last.
+    const std::uint32_t* changes() const { return changes_; }
+    /// The kept members; among them, the runs of two or more, each as the places of its first and
+    /// last member, ascending.
+    const std::uint32_t* members() const { return members_; }
+    std::size_t memberCount() const { return memberCount_; }
+    const std::uint32_t* among() const { return among_; }
+    std::size_t amongCount() const { return amongCount_; }
+
+    /// Calls visit(first, last) for each run, ascending.
+    template <class Visit>
+    void forEach(Visit&& visit) const {
+        if (!onMembers()) {
+            for (std::size_t r = 0; r < count_; ++r)
+                visit(changes_[2 * r], changes_[2 * r + 1] - 1);
             return;
-        std::memcpy(firsts_ + count_, firsts, count * sizeof *firsts);
-        std::memcpy(lasts_ + count_, lasts, count * sizeof *lasts);
-        count_ += count;
+        }
+        std::size_t i = 0;
+        for (std::size_t r = 0; r <= amongCount_; ++r) {
+            const std::size_t first = r < amongCount_ ? among_[2 * r] : memberCount_;
+            for (; i < first; ++i)
+                visit(members_[i], members_[i]);
+            if (r < amongCount_) {
+                visit(members_[first], members_[among_[2 * r + 1]]);
+                i = among_[2 * r + 1] + 1;
+            }
+        }
+    }
+
+    /// Where the kept runs' changes are.
+    std::uint32_t* storage() { return changes_; }
+    /// Room for a batch of changes that the list holds of its own, for a walk that does not keep
+    /// them, or does not yet: at first the storage.
+    std::uint32_t* buffer() { return local_; }
+
+    /// Room for more changes after the first kept ones of the storage: the storage, grown where it
+    /// must be (the kept ones moved with it), or null where the runs may not be so many or the
+    /// memory cannot be had; the runs are then given up, and what was kept stays where it was.
+    std::uint32_t* reserve(std::size_t kept, std::size_t more) {
+        if (kept_ && kept <= 2 * limit_ && kept + more <= capacity_)
+            return changes_;
+        return grow(kept, more);
+    }
+    /// The first 2 runs numbers of the storage are the kept runs' changes; more runs than the list
+    /// may hold are given up.
+    void keep(std::size_t runs) {
+        if (runs > limit_)
+            giveUp();
+        else
+            count_ = runs;
     }
 
     /// Keeps no runs from now on.
     void giveUp() {
         kept_ = false;
         count_ = 0;
+        members_ = nullptr;
     }
 
-    /// Keeps the members of list in place of the runs, as runs of one member each: the list's own
-    /// memory, not a copy, so the list must outlive this. Nothing can be appended after it.
-    void keepSingles(MemberList& list) {
-        firsts_ = lasts_ = list.data();
-        count_ = capacity_ = limit_ = list.size();
-        kept_ = list.kept();
+    /// Keeps the runs as the members of list, with count runs of two or more among them: the
+    /// list's own memory and among's, not copies, so both must outlive this. Nothing can be
+    /// reserved after it.
+    void keepMembers(MemberList& list, const std::uint32_t* among, std::size_t count) {
+        members_ = list.data();
+        memberCount_ = list.size();
+        among_ = among;
+        amongCount_ = count;
+        count_ = memberCount_;
+        for (std::size_t r = 0; r < count; ++r)
+            count_ -= among[2 * r + 1] - among[2 * r];
     }
 
 private:
-    /// Room for wanted runs, if the list may hold them; otherwise the runs are given up.
-    bool grow(std::size_t wanted);
+    std::uint32_t* grow(std::size_t kept, std::size_t more);
 
-    std::uint32_t localFirsts_[128];
-    std::uint32_t localLasts_[128];
-    std::uint32_t* firsts_ = localFirsts_;
-    std::uint32_t* lasts_ = localLasts_;
-    std::size_t capacity_ = std::size(localFirsts_);
+    std::uint32_t local_[changesOfABatch + 1]; // a batch, after the first of a run still open
+    std::uint32_t* changes_ = local_;
+    std::size_t capacity_ = std::size(local_); // numbers
     std::size_t count_ = 0;
-    std::size_t limit_;
+    std::size_t limit_; // runs
+    const std::uint32_t* members_ = nullptr;
+    std::size_t memberCount_ = 0;
+    const std::uint32_t* among_ = nullptr;
+    std::size_t amongCount_ = 0;
     bool kept_ = true;
 };
 

@@ -6,9 +6,9 @@
 //
 //   struct Way {
 //       static constexpr std::size_t batch;  // numbers writeBatch writes at once
-//       // Writes batch numbers of digits digits each, each followed by its separator.
+//       // Writes batch numbers of digits digits each, each followed by separator.
 //       static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers,
-//                                   unsigned digits, Separators separators);
+//                                   unsigned digits, Separator separator);
 //       // The words of the whole lines [from, from + count), count <= 8, where a run starts or
 //       // ends (holdsRunEdge): bit k for word 8 from + k.
 //       static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from,
@@ -17,8 +17,15 @@
 //       // 8 line + k.
 //       static std::uint64_t heldWords(const std::uint8_t* bytes, std::size_t line);
 //       // Appends base + k for every bit k of bits, ascending; up to 16 past the end may be
-//       // written.
+//       // written. fewIndices does the same for bits that hold a few (fewHeldWords on average).
 //       static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits);
+//       static std::uint32_t* fewIndices(std::uint32_t* out, std::uint32_t base,
+//                                        std::uint64_t bits);
+//       static constexpr std::size_t rangeBatch;  // runs writeRanges writes at once
+//       // Writes rangeBatch items "first..last," of runs given by their changes (each run's
+//       // first, then the number after its last) and returns the end; or returns null, with
+//       // nothing written, where it cannot: where one is a single member, say.
+//       static char16_t* writeRanges(char16_t* out, const std::uint32_t* changes);
 //   };
 #pragma once
 
@@ -46,12 +53,6 @@ inline constexpr Separator listSeparator{{u',', u' '}, 2};
 inline constexpr Separator itemSeparator{{u',', u'\0'}, 1};
 inline constexpr Separator rangeMark{{u'.', u'.'}, 2};
 
-/// The separators after the numbers of a batch: even after numbers 0, 2, ..., odd after 1, 3, ....
-struct Separators {
-    Separator even;
-    Separator odd;
-};
-
 /// Writes n and separator; up to decimalSlack units past them may be written.
 OMNIUMS_ALWAYS_INLINE char16_t* writeOne(char16_t* out, std::uint32_t n, Separator separator) {
     out = writeDecimalWide(out, n);
@@ -70,7 +71,7 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeAscending(char16_t* out, const std::uint32_
         const unsigned digits = decimalDigits(numbers[i]);
         const std::uint64_t end = bandEnd(digits);
         for (; i + Way::batch <= count && numbers[i + Way::batch - 1] < end; i += Way::batch)
-            out = Way::writeBatch(out, numbers + i, digits, {separator, separator});
+            out = Way::writeBatch(out, numbers + i, digits, separator);
         // Where the band ends within the next batch, or too few numbers are left for one.
         for (; i < count && numbers[i] < end &&
                (i + Way::batch > count || numbers[i + Way::batch - 1] >= end);
@@ -78,6 +79,16 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeAscending(char16_t* out, const std::uint32_
             out = writeOne(out, numbers[i], separator);
     }
     return out;
+}
+
+/// Kernels::writeNumbers.
+template <class Way>
+OMNIUMS_ALWAYS_INLINE char16_t* writeNumbers(const std::uint32_t* numbers, std::size_t count,
+                                             Separation separation, char16_t* out) {
+    // Each separation a constant of its own writer.
+    if (separation == Separation::list)
+        return writeAscending<Way>(out, numbers, count, listSeparator);
+    return writeAscending<Way>(out, numbers, count, itemSeparator);
 }
 
 /// Writes the members of count ascending numbers, batched, keeping the last numbers that do not
@@ -93,18 +104,35 @@ OMNIUMS_ALWAYS_INLINE std::size_t writeFullBatches(char16_t*& out, std::uint32_t
 
 // ---- The words to walk ---------------------------------------------------------------------
 
+/// The place of the lowest bit of bits, or any number where it has none: a bit scan without the
+/// check for an empty word, for decoders that write past what they keep.
+OMNIUMS_ALWAYS_INLINE std::uint32_t lowestOrAny(std::uint64_t bits) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // A processor without the instruction reads it as the older bit scan, which finds the same
+    // place for any word but an empty one. In place: no wait on what the register held before.
+    std::uint64_t place = bits;
+    __asm__("tzcnt %0, %0" : "+r"(place));
+    return static_cast<std::uint32_t>(place);
+#else
+    return static_cast<std::uint32_t>(std::countr_zero(bits | std::uint64_t{1} << 63));
+#endif
+}
+
 /// Appends base + k for every bit k of bits at out; returns the end. The first few are written
 /// whatever the word holds, so that a word of fewer costs no branch; up to few - 1 past the end.
-template <unsigned few>
+/// With bare, by lowestOrAny: faster in the walk over the runs, slower in that over the words with
+/// members, where the compiler then keeps fewer of the steps apart.
+template <unsigned few, bool bare = false>
 OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeBits(std::uint32_t* out, std::uint32_t base,
                                                 std::uint64_t bits) {
     const auto count = static_cast<unsigned>(std::popcount(bits));
     for (unsigned k = 0; k < few; ++k) {
-        out[k] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        out[k] =
+            base + (bare ? lowestOrAny(bits) : static_cast<std::uint32_t>(std::countr_zero(bits)));
         bits &= bits - 1;
         hideValue(bits);
     }
-    if (count <= few)
+    if (count <= few) [[likely]]
         return out + count;
     out += few;
     for (; bits != 0; bits &= bits - 1)
@@ -239,6 +267,10 @@ OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeWord(std::uint32_t* out, std::uint32_
     return out;
 }
 
+/// Words with members of eight lines at most, on average, for decodeLines to gather the next
+/// chunk's by Way::fewIndices.
+inline constexpr std::size_t fewHeldWords = 6;
+
 /// Kernels::decodeLines. The words with members of 64 lines are gathered first, eight lines at a
 /// time, then decoded in one loop over them all, which ends mispredicted once.
 template <class Way>
@@ -247,13 +279,20 @@ OMNIUMS_ALWAYS_INLINE std::size_t decodeLines(const std::uint8_t* bytes, std::si
                                               const std::uint32_t* end, std::uint64_t& needed) {
     constexpr std::size_t chunk = 64; // lines
     std::uint32_t indices[chunk * 8 + 16];
+    bool few = true; // in the chunk before
     for (std::size_t start = from; start < to; start += chunk) {
         const std::size_t stop = to - start < chunk ? to : start + chunk;
         std::uint32_t* last = indices;
         std::size_t line = start;
-        for (; line + 8 <= stop; line += 8)
-            last = Way::indices(last, static_cast<std::uint32_t>(line * 8),
-                                Way::heldWords(bytes, line));
+        if (few)
+            for (; line + 8 <= stop; line += 8)
+                last = Way::fewIndices(last, static_cast<std::uint32_t>(line * 8),
+                                       Way::heldWords(bytes, line));
+        else
+            for (; line + 8 <= stop; line += 8)
+                last = Way::indices(last, static_cast<std::uint32_t>(line * 8),
+                                    Way::heldWords(bytes, line));
+        few = static_cast<std::size_t>(last - indices) <= fewHeldWords * (chunk / 8);
         for (; line < stop; ++line)
             for (unsigned k = 0; k < 8; ++k)
                 if (wholeWord(bytes, line * 8 + k) != 0)
@@ -278,65 +317,103 @@ OMNIUMS_ALWAYS_INLINE std::size_t decodeLines(const std::uint8_t* bytes, std::si
 
 // ---- Runs ------------------------------------------------------------------------------------
 
-/// Runs handed over at once by forEachRunChunk.
-inline constexpr std::size_t runsAtOnce = 64;
+/// Appends the changes of word index of the set, whole, with a whole word before it: its bits that
+/// differ from the bit below (for bit 0, the last bit of the word before). Where the words hold one
+/// change each (alone), a word's second change costs no steps.
+template <bool alone>
+OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeChangesOf(std::uint32_t* out, const std::uint8_t* bytes,
+                                                     std::uint32_t index) {
+    const std::uint64_t word = wholeWord(bytes, index);
+    const std::uint64_t changes = word ^ (word * 2 + (wholeWord(bytes, index - 1) >> 63));
+    return alone ? decodeBits<1, true>(out, index * 64, changes)
+                 : decodeBits<2, true>(out, index * 64, changes);
+}
 
-/// Room for the changes of 64 words (64 each at most), those kept from before (two for each run
-/// not yet handed over, and an open first), and the few that decodeBits writes past the last.
-inline constexpr std::size_t changeRoom = 64 * 64 + 2 * runsAtOnce + 1 + 4;
-
-/// Calls use(firsts, lasts, count) for the runs of the set, ascending, up to runsAtOnce at a time,
-/// until use returns false; returns whether every run was met. The walk decodes where membership
-/// changes: at each run's first, and just past its last, in turn. A word's changes are its bits
-/// that differ from the bit below (for bit 0, the last bit of the word before), so that a word
-/// costs one decode and no state. The words where runs start or end are found as the walk reaches
-/// them, so that they are read while they are in the cache.
-template <class Way, class Use>
-OMNIUMS_ALWAYS_INLINE bool forEachRunChunk(const std::uint8_t* bytes, std::size_t length,
-                                           Use&& use) {
-    std::uint32_t changes[changeRoom];
-    std::uint32_t* end = changes;
-    bool goOn = true;
-    // Hands over the runs whose lasts are known, while use wants them; a first without its last
-    // stays. Returns whether every one was handed over.
-    const auto handOver = [&] {
-        const auto runs = static_cast<std::size_t>(end - changes) / 2;
-        std::uint32_t firsts[runsAtOnce];
-        std::uint32_t lasts[runsAtOnce];
-        std::size_t r = 0;
-        for (; r < runs && goOn; r += runsAtOnce) {
-            const std::size_t count = runs - r < runsAtOnce ? runs - r : runsAtOnce;
-            for (std::size_t k = 0; k < count; ++k) {
-                firsts[k] = changes[2 * (r + k)];
-                lasts[k] = changes[2 * (r + k) + 1] - 1;
-            }
-            goOn = use(firsts, lasts, count);
+/// Decodes, ascending, the numbers where the set's membership changes into out: each run's first,
+/// then the number just past its last (where the last run goes on to the end of the set's last
+/// word, its end is not among them). A word's changes cost one decode and no state. The words
+/// where runs start or end are found eight lines at a time as the walk reaches them, so that they
+/// are read while they are in the cache, and visited 64 at a time, so that the loop over them ends
+/// mispredicted seldom. After each 64 at most, next(end, room) takes the changes so far and
+/// returns where the next go, with room for room of them (changesOfABatch, but for the last),
+/// or null to end the walk. Returns the end of the changes, or null where next ended the walk.
+///
+/// Where the words of a batch held one change each, as in a set of long runs and gaps, the next
+/// batch decodes each word's first change without the second's steps.
+template <class Way, class Next>
+OMNIUMS_ALWAYS_INLINE std::uint32_t* decodeChanges(const std::uint8_t* bytes, std::size_t length,
+                                                   std::uint32_t* out, Next&& next) {
+    const std::size_t wholeLines = length / 64;
+    const std::size_t words = (length + 7) / 8;
+    std::uint32_t indices[indicesAtOnce + 64 + 4];
+    std::uint32_t* end = indices;
+    bool alone = false;
+    // Room for the changes of the words after the whole lines, 64 each at most, and decodeBits'.
+    const std::size_t tailRoom = (words - wholeLines * 8) * 64 + 4;
+    const auto visitIndices = [&](bool last) OMNIUMS_INLINE_LAMBDA {
+        for (const std::uint32_t* at = indices; at != end;) {
+            const std::uint32_t* const stop = end - at > 64 ? at + 64 : end;
+            std::uint32_t* const from = out;
+            const auto visited = static_cast<std::size_t>(stop - at);
+            if (alone)
+                for (; at != stop; ++at)
+                    out = decodeChangesOf<true>(out, bytes, *at);
+            else
+                for (; at != stop; ++at)
+                    out = decodeChangesOf<false>(out, bytes, *at);
+            alone = static_cast<std::size_t>(out - from) <= visited + visited / 8;
+            if ((out = next(out, last && stop == end ? tailRoom : changesOfABatch)) == nullptr)
+                return false;
         }
-        const bool open = changes + 2 * runs != end;
-        if (open)
-            changes[0] = changes[2 * runs];
-        end = changes + (open ? 1 : 0);
-        return r >= runs;
+        end = indices;
+        return true;
     };
-    forEachMarkedWord(
-        bytes, length,
-        [bytes](std::size_t from, std::size_t count) { return Way::runEdges(bytes, from, count); },
-        [&](std::uint32_t index, std::uint64_t word) {
-            // Only the set's last word may be partial: the one before is whole.
-            const std::uint64_t before = index == 0 ? 0 : wholeWord(bytes, index - 1);
-            end = decodeBits<2>(end, index * 64, word ^ (word << 1 | before >> 63));
-        },
-        [&] {
-            if (end - changes >= std::ptrdiff_t{2 * runsAtOnce})
-                handOver();
-            return goOn;
-        });
-    if (!goOn)
-        return false;
-    // A run still open goes on to the end of the set's last word.
-    if ((end - changes) % 2 != 0)
+    std::size_t line = 0;
+    if (wholeLines != 0) { // the set's first word, with none before it, decoded at once
+        std::uint64_t marked = Way::runEdges(bytes, 0, wholeLines < 8 ? wholeLines : 8);
+        if ((marked & 1) != 0) {
+            const std::uint64_t first = wholeWord(bytes, 0);
+            out = decodeBits<2>(out, 0, first ^ first * 2);
+            marked &= marked - 1;
+        }
+        end = decodeBits<4, true>(end, 0, marked);
+        line = 8;
+    }
+    for (; line < wholeLines; line += 8) {
+        const std::size_t count = wholeLines - line < 8 ? wholeLines - line : 8;
+        end = decodeBits<4, true>(end, static_cast<std::uint32_t>(line * 8),
+                                  Way::runEdges(bytes, line, count));
+        if (end - indices >= std::ptrdiff_t{indicesAtOnce} && !visitIndices(false))
+            return nullptr;
+    }
+    if (!visitIndices(true))
+        return nullptr;
+    // The words after the whole lines, the last perhaps partial.
+    for (std::size_t w = wholeLines * 8; w < words; ++w) {
+        const std::uint64_t word = memberWord(bytes, length, w);
+        const std::uint64_t before = w == 0 ? 0 : wholeWord(bytes, w - 1);
+        out = decodeBits<2>(out, static_cast<std::uint32_t>(w * 64),
+                            word ^ (word * 2 + (before >> 63)));
+    }
+    return out;
+}
+
+/// Ends the changes of a whole walk at end: a run still open goes on to the end of the set's last
+/// word.
+OMNIUMS_ALWAYS_INLINE std::uint32_t* closeChanges(std::uint32_t* begin, std::uint32_t* end,
+                                                  std::size_t length) {
+    if ((end - begin) % 2 != 0)
         *end++ = static_cast<std::uint32_t>((length + 7) / 8 * 64);
-    return handOver();
+    return end;
+}
+
+/// Moves the first of a run still open among the changes [begin, end) to begin; returns the end of
+/// what is left.
+OMNIUMS_ALWAYS_INLINE std::uint32_t* keepOpenRun(std::uint32_t* begin, std::uint32_t* end) {
+    if ((end - begin) % 2 == 0)
+        return begin;
+    *begin = end[-1];
+    return begin + 1;
 }
 
 /// Writes one item of the constructor text and the comma after it.
@@ -350,65 +427,106 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeItem(char16_t* out, std::uint32_t first, st
     return out;
 }
 
-/// How many of the batch of items at firsts and lasts are single members, counted without a branch
-/// for each.
-template <class Way>
-OMNIUMS_ALWAYS_INLINE unsigned singlesOf(const std::uint32_t* firsts, const std::uint32_t* lasts) {
-    unsigned singles = 0;
-    for (std::size_t k = 0; k < Way::batch; ++k)
-        singles += static_cast<unsigned>(firsts[k] == lasts[k]);
-    return singles;
-}
-
-/// Writes count items: the single members up to the first batch with a range as a list of
-/// numbers, a batch of ranges of one band by Way::writeBatch, the rest one by one.
-template <class Way>
-OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* firsts,
-                                           const std::uint32_t* lasts, std::size_t count) {
-    std::size_t i = 0;
-    while (i < count) {
-        const unsigned singles =
-            count - i >= Way::batch ? singlesOf<Way>(firsts + i, lasts + i) : Way::batch + 1;
-        if (singles == Way::batch) {
-            std::size_t end = i + Way::batch;
-            while (count - end >= Way::batch &&
-                   singlesOf<Way>(firsts + end, lasts + end) == Way::batch)
-                end += Way::batch;
-            out = writeAscending<Way>(out, firsts + i, end - i, itemSeparator);
-            i = end;
-            continue;
-        }
-        if (Way::batch % 2 == 0 && singles == 0 &&
-            lasts[i + Way::batch - 1] < bandEnd(decimalDigits(firsts[i]))) {
-            // Ranges: their numbers in turn, first and last, of one band; each half of them a
-            // batch starting with a first.
-            const unsigned digits = decimalDigits(firsts[i]);
-            std::uint32_t numbers[2 * Way::batch];
-            for (std::size_t k = 0; k < Way::batch; ++k) {
-                numbers[2 * k] = firsts[i + k];
-                numbers[2 * k + 1] = lasts[i + k];
-            }
-            for (std::size_t half = 0; half < 2; ++half)
-                out = Way::writeBatch(out, numbers + half * Way::batch, digits,
-                                      {rangeMark, itemSeparator});
-            i += Way::batch;
-            continue;
-        }
-        out = writeItem(out, firsts[i], lasts[i]);
-        ++i;
+/// Writes the items of count runs given by their changes, every first and last of digits digits:
+/// each item's numbers and punctuation stored whatever it is, the comma and the next item placed
+/// by whether it is a range, so that a mix of ranges and single members costs no branch. Up to
+/// 2 digits + 10 units past the end may be written.
+template <std::size_t count>
+OMNIUMS_ALWAYS_INLINE char16_t* writeMixedItems(char16_t* out, const std::uint32_t* changes,
+                                                unsigned digits) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t first = changes[2 * k];
+        const std::uint32_t last = changes[2 * k + 1] - 1;
+        writeDecimalWide(out, first, digits);
+        std::memcpy(out + digits, rangeMark.units, sizeof rangeMark.units);
+        writeDecimalWide(out + digits + 2, last, digits);
+        const unsigned length = last != first ? 2 * digits + 2 : digits;
+        out[length] = u',';
+        out += length + 1;
     }
     return out;
 }
 
+/// How many of count runs given by their changes are single members, counted without a branch for
+/// each.
+template <std::size_t count>
+OMNIUMS_ALWAYS_INLINE unsigned singlesOf(const std::uint32_t* changes) {
+    unsigned singles = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        singles += isSingle(changes + 2 * k) ? 1u : 0u;
+    return singles;
+}
+
+/// Writes the items of runs given by their changes: batches of ranges by Way::writeRanges,
+/// stretches of single members as a list of numbers, the rest a batch at a time one by one.
+template <class Way>
+OMNIUMS_ALWAYS_INLINE char16_t* writeItems(char16_t* out, const std::uint32_t* changes,
+                                           std::size_t runs) {
+    constexpr std::size_t batch = Way::rangeBatch;
+    std::size_t i = 0;
+    while (i < runs) {
+        const std::uint32_t* const at = changes + 2 * i;
+        if (runs - i >= batch) {
+            if (char16_t* const written = Way::writeRanges(out, at)) {
+                out = written;
+                i += batch;
+                continue;
+            }
+            if (singlesOf<batch>(at) == batch) {
+                // Their firsts gathered, a few batches at a time, and written as a list.
+                constexpr std::size_t most = (64 + batch - 1) / batch * batch;
+                std::uint32_t firsts[most];
+                std::size_t count = 0;
+                do {
+                    for (std::size_t k = 0; k < batch; ++k)
+                        firsts[count + k] = changes[2 * (i + k)];
+                    count += batch;
+                    i += batch;
+                } while (count < most && runs - i >= batch &&
+                         singlesOf<batch>(changes + 2 * i) == batch);
+                out = writeAscending<Way>(out, firsts, count, itemSeparator);
+                continue;
+            }
+        }
+        // A batch of ranges and single members mixed, or the last few runs: one by one.
+        const std::size_t end = runs - i < batch ? runs : i + batch;
+        if (end - i == batch && at[2 * batch - 1] <= bandEnd(decimalDigits(at[0]))) {
+            out = writeMixedItems<batch>(out, at, decimalDigits(at[0]));
+            i = end;
+        }
+        for (; i < end; ++i)
+            out = writeItem(out, changes[2 * i], changes[2 * i + 1] - 1);
+    }
+    return out;
+}
+
+/// Kernels::writeMemberRuns: the members up to each run among them as a list of numbers.
+template <class Way>
+OMNIUMS_ALWAYS_INLINE char16_t* writeMemberRuns(const std::uint32_t* members, std::size_t count,
+                                                const std::uint32_t* among, std::size_t runs,
+                                                char16_t* out) {
+    std::size_t i = 0;
+    for (std::size_t r = 0;; ++r) {
+        const std::size_t first = r < runs ? among[2 * r] : count;
+        out = writeNumbers<Way>(members + i, first - i, Separation::items, out);
+        if (r == runs)
+            return out;
+        i = among[2 * r + 1];
+        out = writeItem(out, members[first], members[i++]);
+    }
+}
+
+/// Writes the items of every run of the set, found by a walk over it.
 template <class Way>
 OMNIUMS_ALWAYS_INLINE char16_t* writeRuns(const std::uint8_t* bytes, std::size_t length,
                                           char16_t* out) {
-    forEachRunChunk<Way>(
-        bytes, length,
-        [&out](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count) {
-            out = writeItems<Way>(out, firsts, lasts, count);
-            return true;
-        });
+    std::uint32_t changes[changesOfABatch + 1]; // a batch, after the first of a run still open
+    const auto writeRunsOf = [&](std::uint32_t* end, std::size_t = 0) OMNIUMS_INLINE_LAMBDA {
+        out = writeItems<Way>(out, changes, static_cast<std::size_t>(end - changes) / 2);
+        return keepOpenRun(changes, end);
+    };
+    writeRunsOf(
+        closeChanges(changes, decodeChanges<Way>(bytes, length, changes, writeRunsOf), length));
     return out;
 }
 
@@ -416,20 +534,78 @@ OMNIUMS_ALWAYS_INLINE char16_t* writeRuns(const std::uint8_t* bytes, std::size_t
 inline constexpr std::uint64_t runsBeforeGivingUp = 4096;
 inline constexpr std::uint64_t numbersForEachRun = 32;
 
+/// Kernels::measureRuns. While the runs are kept, the changes are decoded straight into the run
+/// list, and their characters counted once at the end; else into the list's own buffer, counted
+/// batch by batch.
 template <class Way>
 OMNIUMS_ALWAYS_INLINE bool measureRuns(const std::uint8_t* bytes, std::size_t length, RunList& runs,
                                        std::uint64_t& chars, std::uint64_t& items) {
     chars = 0;
     items = 0;
-    return forEachRunChunk<Way>(
-        bytes, length,
-        [&](const std::uint32_t* firsts, const std::uint32_t* lasts, std::size_t count) {
-            chars += itemsChars(firsts, lasts, count);
-            items += count;
-            runs.append(firsts, lasts, count);
-            return items < runsBeforeGivingUp || count == 0 ||
-                   items * numbersForEachRun < lasts[count - 1];
+    std::uint32_t* const buffer = runs.buffer();
+    std::uint32_t* begin = runs.kept() ? runs.storage() : buffer; // the changes not counted yet
+    // Counts the runs whose ends are known among the changes up to end, and keeps the first of a
+    // run still open at the start of the buffer: returns where the next changes go.
+    const auto count = [&](std::uint32_t* end) OMNIUMS_INLINE_LAMBDA {
+        const auto complete = static_cast<std::size_t>(end - begin) / 2;
+        chars += changesChars(begin, complete);
+        items += complete;
+        const bool open = (end - begin) % 2 != 0;
+        if (open)
+            buffer[0] = end[-1];
+        begin = buffer;
+        return buffer + (open ? 1 : 0);
+    };
+    std::uint32_t* const walked = decodeChanges<Way>(
+        bytes, length, begin, [&](std::uint32_t* end, std::size_t room) OMNIUMS_INLINE_LAMBDA {
+            const auto changes = static_cast<std::size_t>(end - begin);
+            const auto met = items + std::uint64_t{changes} / 2;
+            if (changes != 0 && met >= runsBeforeGivingUp && met * numbersForEachRun >= end[-1])
+                return static_cast<std::uint32_t*>(nullptr); // many runs
+            if (runs.kept())
+                if (std::uint32_t* const list = runs.reserve(changes, room)) {
+                    begin = list;
+                    return list + changes;
+                }
+            return count(end);
         });
+    if (walked == nullptr)
+        return false;
+    std::uint32_t* const last = closeChanges(begin, walked, length);
+    if (runs.kept())
+        runs.keep(static_cast<std::size_t>(last - begin) / 2);
+    count(last);
+    return true;
 }
 
 } // namespace Omniums::detail::texts
+
+// The texts' entries of a path's kernel table, for the path's way of walking and writing (see the
+// top of this file): lambdas, each compiled for the instructions in force where the table is
+// written, with everything it calls inlined into it.
+#define OMNIUMS_TEXT_KERNELS(Way)                                                                  \
+    .measureRuns =                                                                                 \
+        [](const std::uint8_t* bytes, std::size_t length, RunList& runs, std::uint64_t& chars,     \
+           std::uint64_t& items) OMNIUMS_FLATTEN {                                                 \
+            return texts::measureRuns<Way>(bytes, length, runs, chars, items);                     \
+        },                                                                                         \
+    .decodeLines =                                                                                 \
+        [](const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint32_t*& out,       \
+           const std::uint32_t* end, std::uint64_t& needed) OMNIUMS_FLATTEN {                      \
+            return texts::decodeLines<Way>(bytes, from, to, out, end, needed);                     \
+        },                                                                                         \
+    .writeMembers =                                                                                \
+        [](const std::uint8_t* bytes, std::size_t length, MemberMap map, char16_t* out)            \
+            OMNIUMS_FLATTEN { return texts::writeMembers<Way>(bytes, length, map, out); },         \
+    .writeNumbers =                                                                                \
+        [](const std::uint32_t* numbers, std::size_t count, Separation separation, char16_t* out)  \
+            OMNIUMS_FLATTEN { return texts::writeNumbers<Way>(numbers, count, separation, out); }, \
+    .writeRuns = [](const std::uint8_t* bytes, std::size_t length, char16_t* out)                  \
+                     OMNIUMS_FLATTEN { return texts::writeRuns<Way>(bytes, length, out); },        \
+    .writeRunList = [](const std::uint32_t* changes, std::size_t runs, char16_t* out)              \
+                        OMNIUMS_FLATTEN { return texts::writeItems<Way>(out, changes, runs); },    \
+    .writeMemberRuns = [](const std::uint32_t* members, std::size_t count,                         \
+                          const std::uint32_t* among, std::size_t runs,                            \
+                          char16_t* out) OMNIUMS_FLATTEN {                                         \
+        return texts::writeMemberRuns<Way>(members, count, among, runs, out);                      \
+    }

@@ -88,7 +88,7 @@ void OmniumMembersText(const TarrSet& S, std::u16string& text) {
     text.resize(room); // the old units are overwritten, not cleared first
     char16_t* const end =
         members.kept()
-            ? k.writeMemberList(members.data(), members.size(), text.data())
+            ? k.writeNumbers(members.data(), members.size(), detail::Separation::list, text.data())
             : k.writeMembers(S.data(), S.size(),
                              walkByMap(length, S.size()) ? map.view() : detail::MemberMap{},
                              text.data());
@@ -123,22 +123,27 @@ void OmniumToConstructor(const TarrSet& S, std::u16string& text) {
     if (length < shortText && runs.kept()) {
         // Few numbers (a text this short has few enough runs to be kept): written one by one,
         // without the word writer's setup.
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            if (r != 0)
+        bool first = true;
+        runs.forEach([&](std::uint32_t from, std::uint32_t to) {
+            if (!first)
                 *out++ = u',';
-            out = detail::writeDecimal(out, runs.firsts()[r]);
-            if (runs.lasts()[r] != runs.firsts()[r]) {
+            first = false;
+            out = detail::writeDecimal(out, from);
+            if (to != from) {
                 *out++ = u'.';
                 *out++ = u'.';
-                out = detail::writeDecimal(out, runs.lasts()[r]);
+                out = detail::writeDecimal(out, to);
             }
-        }
+        });
         *out++ = u']';
     } else {
-        if (runs.kept())
-            out = k.writeRunList(runs.firsts(), runs.lasts(), runs.size(), out);
-        else
+        if (!runs.kept())
             out = k.writeRuns(S.data(), S.size(), out);
+        else if (runs.onMembers())
+            out = k.writeMemberRuns(runs.members(), runs.memberCount(), runs.among(),
+                                    runs.amongCount(), out);
+        else
+            out = k.writeRunList(runs.changes(), runs.size(), out);
         if (out[-1] == u',')
             out[-1] = u']'; // in place of the comma after the last item
         else

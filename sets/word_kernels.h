@@ -175,8 +175,10 @@ struct WordByWord {
     static constexpr std::size_t batch = 1;
 
     OMNIUMS_ALWAYS_INLINE static char16_t* writeBatch(char16_t* out, const std::uint32_t* numbers,
-                                                      unsigned, texts::Separators separators) {
-        return texts::writeOne(out, numbers[0], separators.even);
+                                                      unsigned digits, texts::Separator separator) {
+        out = writeDecimalWide(out, numbers[0], digits);
+        std::memcpy(out, separator.units, sizeof separator.units);
+        return out + separator.length;
     }
 
     OMNIUMS_ALWAYS_INLINE static std::uint64_t runEdges(const std::uint8_t* bytes, std::size_t from,
@@ -197,6 +199,18 @@ struct WordByWord {
     OMNIUMS_ALWAYS_INLINE static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base,
                                                         std::uint64_t bits) {
         return texts::decodeBits<8>(out, base, bits); // about four in a sparse set
+    }
+
+    OMNIUMS_ALWAYS_INLINE static std::uint32_t* fewIndices(std::uint32_t* out, std::uint32_t base,
+                                                           std::uint64_t bits) {
+        return indices(out, base, bits);
+    }
+
+    static constexpr std::size_t rangeBatch = 1;
+
+    OMNIUMS_ALWAYS_INLINE static char16_t* writeRanges(char16_t* out,
+                                                       const std::uint32_t* changes) {
+        return isSingle(changes) ? nullptr : texts::writeItem(out, changes[0], changes[1] - 1);
     }
 };
 

@@ -1,5 +1,6 @@
 // Each instruction path's kernels against byte-by-byte answers, at the lengths and offsets where
 // loops of words, vectors and blocks of vectors break; and how a path is chosen.
+#include "decimal.h"
 #include "instructions.h"
 #include "kernels.h"
 #include "paths.h"
@@ -357,7 +358,8 @@ TEST_P(Kernels, TheMemberListSizingKeepsTheMembersWhileTheyAreFew) {
                 std::vector<char16_t> out(text.size() + 64);
                 const char16_t* end =
                     kept.kept()
-                        ? kernels().writeMemberList(kept.data(), kept.size(), out.data())
+                        ? kernels().writeNumbers(kept.data(), kept.size(), detail::Separation::list,
+                                                 out.data())
                         : kernels().writeMembers(bytes.data(), length, map.view(), out.data());
                 ASSERT_EQ(end - out.data(), static_cast<std::ptrdiff_t>(text.size() + 2)) << where;
                 EXPECT_EQ(std::u16string(out.data(), text.size()), text) << where;
@@ -372,9 +374,10 @@ TEST_P(Kernels, TheMemberListSizingKeepsTheMembersWhileTheyAreFew) {
 }
 
 TEST_P(Kernels, TheConstructorTextOfASparseSetIsFoundFromItsMembers) {
-    // Sets of 70000 bytes: lone members only, whose list stands for the runs; lone members with
-    // runs among them, across words, lines and into the tail; more runs than the run list keeps,
-    // which the writer then walks; and a set that turns dense, whose members are given up.
+    // Sets of 70000 bytes: lone members only, whose list stands for the runs; lone members with a
+    // few runs among them, kept on the members, and with more, kept as runs, across words, lines
+    // and into the tail; more runs than the run list keeps, which the writer then walks; and a set
+    // that turns dense, whose members are given up.
     constexpr std::size_t length = 70000;
     const auto include = [](std::vector<std::uint8_t>& bytes, std::size_t first, std::size_t last) {
         for (std::size_t n = first; n <= last; ++n)
@@ -387,12 +390,14 @@ TEST_P(Kernels, TheConstructorTextOfASparseSetIsFoundFromItsMembers) {
         bool dense;       // from the middle on
         bool membersKept;
         bool runsKept;
+        bool onMembers;
     };
     std::mt19937_64 rng(17);
-    for (const Case c :
-         {Case{"lone", 3000, 0, false, true, true}, Case{"with runs", 3000, 40, false, true, true},
-          Case{"many runs", 740, 1, false, true, false},
-          Case{"dense", 3000, 40, true, false, false}}) {
+    for (const Case c : {Case{"lone", 3000, 0, false, true, true, true},
+                         Case{"few runs", 1000, 10, false, true, true, true},
+                         Case{"with runs", 3000, 40, false, true, true, false},
+                         Case{"many runs", 740, 100, false, true, false, false},
+                         Case{"dense", 3000, 40, true, false, false, false}}) {
         std::vector<std::uint8_t> bytes(length, 0);
         for (std::size_t n = 0; n < length * 8; n += 3 + static_cast<std::size_t>(rng() % c.gap))
             include(bytes, n, n);
@@ -419,9 +424,95 @@ TEST_P(Kernels, TheConstructorTextOfASparseSetIsFoundFromItsMembers) {
             << c.name;
         EXPECT_EQ(members.kept(), c.membersKept) << c.name;
         EXPECT_EQ(runs.kept(), c.runsKept) << c.name;
+        EXPECT_EQ(runs.onMembers(), c.onMembers) << c.name;
         std::u16string text;
         OmniumToConstructor(set, text);
         EXPECT_EQ(text, expected) << c.name;
+    }
+}
+
+TEST_P(Kernels, TheRunWalksHoldWordsThatChangeAtEveryNumber) {
+    // Every other number a member: 64 changes in every word, the most a batch of words holds, with
+    // the set's first word before the first batch; through whole lines, a partial one and a tail.
+    for (const std::uint8_t pattern : {std::uint8_t{0x55}, std::uint8_t{0xAA}}) {
+        for (const std::size_t length : {std::size_t{7}, std::size_t{520}, std::size_t{4104},
+                                         std::size_t{4161}, std::size_t{70001}}) {
+            const TarrSet set(length, pattern);
+            std::u16string expected;
+            reference::OmniumToConstructor(set, expected);
+            const std::string where = std::to_string(pattern) + " of " + std::to_string(length);
+            detail::RunList runs(length);
+            EXPECT_EQ(detail::constructorTextLengthKeeping(kernels(), set.data(), length, runs),
+                      expected.size())
+                << where;
+            std::u16string text;
+            OmniumToConstructor(set, text);
+            EXPECT_EQ(text, expected) << where;
+        }
+    }
+}
+
+TEST_P(Kernels, TheRunWritersWriteNumbersOfEveryLengthInEveryMixOfRangesAndSingles) {
+    // Runs of numbers of 1 to 10 digits, and across each change of length, in batches of every
+    // kind that the writers tell apart: ranges only, single members only, and ranges with one
+    // single member at each place; written from their changes, and from members with the runs of
+    // two or more among them.
+    std::mt19937_64 rng(23);
+    const auto expectedText = [](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs) {
+        std::u16string text;
+        for (const auto& [first, last] : runs) {
+            for (const char c : std::to_string(first))
+                text += static_cast<char16_t>(c);
+            if (last != first) {
+                text += u"..";
+                for (const char c : std::to_string(last))
+                    text += static_cast<char16_t>(c);
+            }
+            text += u',';
+        }
+        return text;
+    };
+    std::uint64_t start = 0;
+    for (unsigned digits = 1; digits <= 10; ++digits, start = start == 0 ? 10 : start * 10) {
+        for (const std::uint64_t from :
+             {start, start * 10 > 2147483000 ? start : start * 10 - 90}) {
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+            std::uint64_t n = from;
+            // Eight batches of sixteen: their kinds by the place of a single member, 16 for none
+            // and 17 for singles only.
+            for (unsigned kind = 0; kind < 18 && n < 2147483000; ++kind)
+                for (unsigned k = 0; k < 16 && n < 2147483000; ++k) {
+                    const bool single = kind == 17 || k == kind;
+                    const std::uint64_t length = single ? 1 : 2 + rng() % 3;
+                    runs.emplace_back(static_cast<std::uint32_t>(n),
+                                      static_cast<std::uint32_t>(n + length - 1));
+                    n += length + 1 + rng() % 3;
+                }
+            const std::string where =
+                std::to_string(digits) + " digits from " + std::to_string(from);
+            const std::u16string expected = expectedText(runs);
+            std::vector<std::uint32_t> changes, members, among;
+            for (const auto& [first, last] : runs) {
+                changes.insert(changes.end(), {first, last + 1});
+                if (last != first)
+                    among.insert(among.end(),
+                                 {static_cast<std::uint32_t>(members.size()),
+                                  static_cast<std::uint32_t>(members.size() + last - first)});
+                for (std::uint32_t m = first; m <= last; ++m)
+                    members.push_back(m);
+            }
+            std::vector<char16_t> out(expected.size() + detail::decimalSlack);
+            const char16_t* end = kernels().writeRunList(changes.data(), runs.size(), out.data());
+            EXPECT_EQ(std::u16string(out.data(), static_cast<std::size_t>(end - out.data())),
+                      expected)
+                << where;
+            std::fill(out.begin(), out.end(), u'?');
+            end = kernels().writeMemberRuns(members.data(), members.size(), among.data(),
+                                            among.size() / 2, out.data());
+            EXPECT_EQ(std::u16string(out.data(), static_cast<std::size_t>(end - out.data())),
+                      expected)
+                << where;
+        }
     }
 }
 
