@@ -257,22 +257,6 @@ OMNIUMS_ALWAYS_INLINE void eightDigits(__m256i numbers, Vector& even, Vector& od
     odd = _mm512_unpackhi_epi64(a, b);
 }
 
-/// Byte shuffles that move the last k digits of eight to the front of a 128-bit lane, zeros
-/// after them, for k = 1 to 8.
-struct LastDigits {
-    std::uint8_t shuffle[9][16];
-};
-
-constexpr LastDigits lastDigits = [] {
-    LastDigits table{};
-    for (unsigned k = 1; k <= 8; ++k)
-        for (unsigned byte = 0; byte < 16; ++byte) {
-            const unsigned from = byte + 2 * (8 - k);
-            table.shuffle[k][byte] = static_cast<std::uint8_t>(from < 16 ? from : 0x80);
-        }
-    return table;
-}();
-
 /// For writing ranges "first..last," of numbers of k digits (k = 1 to 8), from their eight digits
 /// each, the firsts of four ranges in the 128-bit lanes of one vector, their lasts in those of
 /// another: for range r, the word shuffle that takes lane r's digits into place; the punctuation,
