@@ -139,9 +139,6 @@ struct DecimalWords {
     std::uint64_t middle = 0;
     std::uint64_t last;
 
-    OMNIUMS_ALWAYS_INLINE explicit DecimalWords(std::uint32_t n)
-        : DecimalWords(n, decimalDigits(n)) {}
-
     /// n of length digits.
     OMNIUMS_ALWAYS_INLINE DecimalWords(std::uint32_t n, unsigned length) : digits(length) {
         if (digits <= 4) {
@@ -181,21 +178,18 @@ struct DecimalWords {
     }
 };
 
-/// Writes n in decimal at out and returns the end, like writeDecimal, but four digits to a
-/// store; it may write up to decimalSlack units past the end, to be overwritten or cut.
-OMNIUMS_ALWAYS_INLINE char16_t* writeDecimalWide(char16_t* out, std::uint32_t n) {
-    if constexpr (std::endian::native != std::endian::little)
-        return writeDecimal(out, n);
-    else
-        return DecimalWords(n).store(out);
-}
-
-/// The same for n of digits digits, known already.
+/// Writes n, of digits digits, in decimal at out and returns the end, like writeDecimal, but four
+/// digits to a store; it may write up to decimalSlack units past the end, to be overwritten or cut.
 OMNIUMS_ALWAYS_INLINE char16_t* writeDecimalWide(char16_t* out, std::uint32_t n, unsigned digits) {
     if constexpr (std::endian::native != std::endian::little)
         return writeDecimal(out, n);
     else
         return DecimalWords(n, digits).store(out);
+}
+
+/// The same for n of any length.
+OMNIUMS_ALWAYS_INLINE char16_t* writeDecimalWide(char16_t* out, std::uint32_t n) {
+    return writeDecimalWide(out, n, decimalDigits(n));
 }
 
 } // namespace Omniums::detail

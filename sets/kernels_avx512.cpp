@@ -353,13 +353,13 @@ struct Vectors {
         return gather(held);
     }
 
-    /// Sixteen bits at a time, their indices compressed to the front of a vector: no branch, and
-    /// no chain of bit scans.
     /// Four without a branch, by bit scans that need no check for an empty word.
     static std::uint32_t* fewIndices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits) {
         return texts::decodeBits<4, true>(out, base, bits);
     }
 
+    /// Sixteen bits at a time, their indices compressed to the front of a vector: no branch, and
+    /// no chain of bit scans.
     static std::uint32_t* indices(std::uint32_t* out, std::uint32_t base, std::uint64_t bits) {
         Vector at = _mm512_add_epi32(
             _mm512_set1_epi32(static_cast<int>(base)),

@@ -5,6 +5,7 @@
 #include "kernels.h"
 #include "paths.h"
 #include "reference.h"
+#include "text.h"
 #include "text_sizing.h"
 
 #include <bit>
@@ -324,8 +325,7 @@ TEST_P(Kernels, TheMemberListSizingKeepsTheMembersWhileTheyAreFew) {
         for (const std::uint32_t n : numbers) {
             if (!text.empty())
                 text += u", ";
-            for (const char c : std::to_string(n))
-                text += static_cast<char16_t>(c);
+            text += test::decimal(n);
         }
         return text;
     };
@@ -461,13 +461,9 @@ TEST_P(Kernels, TheRunWritersWriteNumbersOfEveryLengthInEveryMixOfRangesAndSingl
     const auto expectedText = [](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs) {
         std::u16string text;
         for (const auto& [first, last] : runs) {
-            for (const char c : std::to_string(first))
-                text += static_cast<char16_t>(c);
-            if (last != first) {
-                text += u"..";
-                for (const char c : std::to_string(last))
-                    text += static_cast<char16_t>(c);
-            }
+            text += test::decimal(first);
+            if (last != first)
+                text += u".." + test::decimal(last);
             text += u',';
         }
         return text;
@@ -478,8 +474,8 @@ TEST_P(Kernels, TheRunWritersWriteNumbersOfEveryLengthInEveryMixOfRangesAndSingl
              {start, start * 10 > 2147483000 ? start : start * 10 - 90}) {
             std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
             std::uint64_t n = from;
-            // Eight batches of sixteen: their kinds by the place of a single member, 16 for none
-            // and 17 for singles only.
+            // Eighteen batches of sixteen: their kinds by the place of a single member, 16 for
+            // none and 17 for singles only.
             for (unsigned kind = 0; kind < 18 && n < 2147483000; ++kind)
                 for (unsigned k = 0; k < 16 && n < 2147483000; ++k) {
                     const bool single = kind == 17 || k == kind;

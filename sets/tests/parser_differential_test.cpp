@@ -83,13 +83,6 @@ private:
     int below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(rng_); }
     bool chance(int percent) { return below(100) < percent; }
 
-    std::u16string digits(std::uint64_t value) {
-        std::u16string out;
-        for (char c : std::to_string(value))
-            out += static_cast<char16_t>(c);
-        return out;
-    }
-
     // Long texts keep their numbers small: the reference pays for each range with the whole set.
     std::u16string number(bool longText) {
         std::u16string out;
@@ -97,13 +90,13 @@ private:
             out.append(static_cast<std::size_t>(below(4) + 1), u'0');
         const int kind = longText ? below(990) : below(1000);
         if (kind < 700)
-            out += digits(static_cast<std::uint64_t>(below(40)));
+            out += test::decimal(static_cast<std::uint64_t>(below(40)));
         else if (kind < 960)
-            out += digits(static_cast<std::uint64_t>(below(longText ? 300 : 3000)));
+            out += test::decimal(static_cast<std::uint64_t>(below(longText ? 300 : 3000)));
         else if (kind < 985)
-            out += digits(static_cast<std::uint64_t>(below(longText ? 3000 : 200000)));
+            out += test::decimal(static_cast<std::uint64_t>(below(longText ? 3000 : 200000)));
         else if (kind < 995)
-            out += digits(2147483648ull + static_cast<std::uint64_t>(below(1000)));
+            out += test::decimal(2147483648ull + static_cast<std::uint64_t>(below(1000)));
         else
             out += u"99999999999";
         return out;
